@@ -1,0 +1,133 @@
+#pragma once
+// VARIANT: the automation value, its lifetime and the standard conversions. Every boundary
+// function returns an HRESULT and leaves its output untouched when it fails.
+
+#include "com/Types.h"
+#include "com/Unknown.h"
+
+enum VARENUM : VARTYPE {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_CY = 6,
+    VT_DATE = 7,
+    VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_VARIANT = 12,
+    VT_UNKNOWN = 13,
+    VT_DECIMAL = 14,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
+    VT_VOID = 24,
+    VT_HRESULT = 25,
+    VT_ARRAY = 0x2000,
+    VT_BYREF = 0x4000,
+    VT_TYPEMASK = 0x0FFF,
+};
+
+struct VARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONGLONG llVal;
+        LONG lVal;
+        BYTE bVal;
+        SHORT iVal;
+        float fltVal;
+        double dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        CY cyVal;
+        DATE date;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+        DECIMAL decVal;
+        char cVal;
+        USHORT uiVal;
+        ULONG ulVal;
+        ULONGLONG ullVal;
+        INT intVal;
+        UINT uintVal;
+        BYTE* pbVal;
+        SHORT* piVal;
+        LONG* plVal;
+        LONGLONG* pllVal;
+        float* pfltVal;
+        double* pdblVal;
+        VARIANT_BOOL* pboolVal;
+        SCODE* pscode;
+        CY* pcyVal;
+        DATE* pdate;
+        BSTR* pbstrVal;
+        IUnknown** ppunkVal;
+        IDispatch** ppdispVal;
+        DECIMAL* pdecVal;
+        VARIANT* pvarVal;
+        void* byref;
+        char* pcVal;
+        USHORT* puiVal;
+        ULONG* pulVal;
+        ULONGLONG* pullVal;
+        INT* pintVal;
+        UINT* puintVal;
+    };
+};
+using VARIANTARG = VARIANT;
+
+// Flags of VariantChangeType(Ex) and the Var*From* functions.
+inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
+inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;
+inline constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x04;
+inline constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+inline constexpr USHORT VARIANT_USE_NLS = 0x80;
+
+// Lifetime. VariantClear releases what the variant owns (a BSTR, an interface) and leaves
+// it VT_EMPTY; by-reference variants own nothing.
+void VariantInit(VARIANT* v);
+HRESULT VariantClear(VARIANT* v);
+// Clears `dest`, then makes it a deep copy of `src` (a new BSTR, an added reference).
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+// As VariantCopy, but a by-reference source is copied as the value it points to.
+HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
+
+// Converts `src` to `vt` into `dest` (which may be `src`). DISP_E_TYPEMISMATCH when the
+// value cannot be read as that type, DISP_E_OVERFLOW when it does not fit, DISP_E_BADVARTYPE
+// for an unknown type. `dest` is unchanged on failure.
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags,
+                            VARTYPE vt);
+
+// Text to a value, by the locale's separators, currency symbol and boolean words.
+HRESULT VarI4FromStr(const OLECHAR* str, LCID lcid, ULONG flags, LONG* out);
+HRESULT VarI2FromStr(const OLECHAR* str, LCID lcid, ULONG flags, SHORT* out);
+HRESULT VarI8FromStr(const OLECHAR* str, LCID lcid, ULONG flags, LONGLONG* out);
+HRESULT VarUI1FromStr(const OLECHAR* str, LCID lcid, ULONG flags, BYTE* out);
+HRESULT VarR8FromStr(const OLECHAR* str, LCID lcid, ULONG flags, double* out);
+HRESULT VarCyFromStr(const OLECHAR* str, LCID lcid, ULONG flags, CY* out);
+HRESULT VarDecFromStr(const OLECHAR* str, LCID lcid, ULONG flags, DECIMAL* out);
+HRESULT VarDateFromStr(const OLECHAR* str, LCID lcid, ULONG flags, DATE* out);
+HRESULT VarBoolFromStr(const OLECHAR* str, LCID lcid, ULONG flags, VARIANT_BOOL* out);
+
+// The automation negation: Boolean and integers bitwise in their own width, empty to
+// VT_I2 -1, null stays null, other numbers and numeric text rounded to VT_I4 first.
+HRESULT VarNot(const VARIANT* in, VARIANT* result);
+
+// The user default locale follows the process locale (LC_ALL, LC_NUMERIC, LANG), falling
+// back to en-US (0x0409).
+LCID GetUserDefaultLCID();
+LCID GetSystemDefaultLCID();
+LCID GetThreadLocale();
