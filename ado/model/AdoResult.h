@@ -1,0 +1,35 @@
+#pragma once
+// The outcome of a model or persistence operation: ADO's status and exact description, plus a
+// detail for people (which row, which column, which byte) that never replaces ADO's text.
+//
+// The recordset objects turn a failure into their COM result with
+//     return ReportAdoFailure(result.Code, result.Description);
+// and tools print Description followed by Detail. Nothing in ado/model or ado/xml throws
+// across its public surface; every failure arrives as an AdoResult.
+
+#include <string>
+#include <utility>
+
+#include "ado/AdoErrors.h"
+#include "com/Types.h"
+
+struct AdoResult {
+    HRESULT Code = S_OK;
+    // ADO's description, exactly as ADO gives it; empty on success.
+    std::string Description;
+    // Where and why, in plain English (e.g. "line 12: 'abc' is not a valid int for column
+    // 'ID'"); may be empty.
+    std::string Detail;
+
+    bool Ok() const { return SUCCEEDED(Code); }
+    explicit operator bool() const { return Ok(); }
+
+    static AdoResult Success() { return {}; }
+    static AdoResult Failure(AdoError error, std::string detail = {}) {
+        AdoResult r;
+        r.Code = AdoErrorCode(error);
+        r.Description = std::string(AdoErrorDescription(error));
+        r.Detail = std::move(detail);
+        return r;
+    }
+};

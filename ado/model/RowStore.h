@@ -1,0 +1,104 @@
+#pragma once
+// The compact row layout of a rowset: every row is one fixed-size record (a status byte, a
+// flag byte, one null bit per column, then one fixed-size cell per column in the native forms
+// of CellTypes.h), records live in large blocks so growing never moves them, and all text and
+// binary values live in one arena of large blocks. Memory is time here: a record is a few
+// dozen bytes where a variant per cell would take 24 and a heap string more.
+//
+// RowStore knows nothing of pending changes; Rowset keeps those (status byte, originals).
+// Cells are read and written natively: Get<T> / Put<T> for the fixed-size forms, Text /
+// PutText for strings and binary. A column's cell form must match its type (FieldRules);
+// callers check the column, RowStore does not.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ado/Recordset.h"
+#include "ado/model/CellTypes.h"
+
+class RowStore {
+  public:
+    RowStore() = default;
+    // Lays the records out for these column types; only while the store holds no rows.
+    explicit RowStore(const std::vector<DataTypeEnum>& types);
+    RowStore(RowStore&&) noexcept;
+    RowStore& operator=(RowStore&&) noexcept;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    ~RowStore();
+
+    size_t ColumnCount() const { return offsets_.size(); }
+    size_t RowCount() const { return rows_; }
+    size_t RecordSize() const { return recordSize_; }
+
+    // A new record at the end: every column null, status and flags 0.
+    RowId Append();
+    // Copies record `from` of `source` (same layout) over record `to`, text included.
+    void CopyRecord(RowId to, const RowStore& source, RowId from);
+
+    uint8_t Status(RowId row) const { return *Record(row); }
+    void SetStatus(RowId row, uint8_t status) { *Record(row) = status; }
+    uint8_t Flags(RowId row) const { return Record(row)[1]; }
+    void SetFlags(RowId row, uint8_t flags) { Record(row)[1] = flags; }
+
+    bool IsNull(RowId row, size_t column) const {
+        return (Record(row)[2 + column / 8] >> (column % 8)) & 1;
+    }
+    // Marks the cell null (its old value is forgotten).
+    void SetNull(RowId row, size_t column);
+
+    template <class T>
+    T Get(RowId row, size_t column) const {
+        T value;
+        std::memcpy(&value, Record(row) + offsets_[column], sizeof(T));
+        return value;
+    }
+    // Stores the value and clears the null bit.
+    template <class T>
+    void Put(RowId row, size_t column, const T& value) {
+        std::memcpy(Record(row) + offsets_[column], &value, sizeof(T));
+        ClearNull(row, column);
+    }
+
+    // A string's UTF-8 bytes or a binary value's bytes; empty for null.
+    std::string_view Text(RowId row, size_t column) const;
+    // Stores a copy of the bytes in the arena and clears the null bit.
+    void PutText(RowId row, size_t column, std::string_view bytes);
+
+    // Bytes the arena and records occupy (for the memory benchmark and tests).
+    size_t MemoryBytes() const;
+
+    // Arena access for the VT_BSTR payload of adVariant cells.
+    TextRef StoreBytes(std::string_view bytes);
+    std::string_view Bytes(TextRef ref) const;
+
+  private:
+    uint8_t* Record(RowId row) {
+        return blocks_[row >> kRowsPerBlockLog2].get() + (row & (kRowsPerBlock - 1)) * recordSize_;
+    }
+    const uint8_t* Record(RowId row) const {
+        return blocks_[row >> kRowsPerBlockLog2].get() + (row & (kRowsPerBlock - 1)) * recordSize_;
+    }
+    void ClearNull(RowId row, size_t column) {
+        Record(row)[2 + column / 8] &= static_cast<uint8_t>(~(1u << (column % 8)));
+    }
+
+    static constexpr unsigned kRowsPerBlockLog2 = 14;
+    static constexpr size_t kRowsPerBlock = size_t{1} << kRowsPerBlockLog2;
+
+    std::vector<uint32_t> offsets_;
+    size_t recordSize_ = 2;
+    size_t rows_ = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+
+    struct ArenaBlock {
+        std::unique_ptr<char[]> data;
+        size_t used = 0;
+        size_t capacity = 0;
+    };
+    std::vector<ArenaBlock> arena_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Loads a recordset persisted in ADO's XML format (adPersistXML) into a Rowset: flat and
+// hierarchical files, pending changes, hand-written schemas as ADO reads them.
+//
+// Accepted: UTF-8 with or without a byte-order mark, UTF-16 LE/BE with one; an XML
+// declaration; either quote; CR LF or LF; named, decimal and hexadecimal character
+// references; any namespace prefixes bound to the format's namespaces. Attribute text is kept
+// as stored (raw TAB, CR, LF and control characters included), so a genuine file saves back
+// to the same bytes. Refused: DTDs and entity declarations (nothing outside the file is ever
+// read), nesting deeper than a fixed bound, files above a size bound.
+//
+// Failures (the output rowset is left empty and usable):
+//  - not a persisted recordset (empty, truncated, binary, malformed, another XML document,
+//    a DTD, wrong encoding): AdoError::NotARecordset;
+//  - the schema loads but a value does not convert, or a value a column requires is
+//    missing: AdoError::ProviderFailed;
+//  - LoadFile only: the file cannot be opened (AdoError::OpeningFile) or read
+//    (AdoError::ReadFile).
+// Detail says where (line and column) and why.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ado/model/AdoResult.h"
+#include "ado/model/Rowset.h"
+
+class RowsetReader {
+  public:
+    // Largest input accepted, in bytes.
+    static constexpr size_t kMaxInputBytes = size_t{1} << 31;
+    // Deepest element nesting accepted (a three-level shape needs about ten).
+    static constexpr int kMaxDepth = 64;
+
+    // Reads `bytes` into `out`, which must be a new Rowset.
+    static AdoResult Load(std::string_view bytes, Rowset& out);
+    // Reads the whole file, then as Load.
+    static AdoResult LoadFile(const std::string& path, Rowset& out);
+};
