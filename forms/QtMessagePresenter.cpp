@@ -1,0 +1,122 @@
+#include "forms/QtMessagePresenter.h"
+
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "forms/QtText.h"
+
+namespace {
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Roles only order the buttons on some styles and pick Qt's own escape button; the box
+// below decides Enter and Escape itself.
+QMessageBox::ButtonRole RoleFor(TModalResult result) {
+    switch (result) {
+        case mrOk:
+        case mrAll:
+            return QMessageBox::AcceptRole;
+        case mrYes:
+        case mrYesToAll:
+            return QMessageBox::YesRole;
+        case mrNo:
+        case mrNoToAll:
+            return QMessageBox::NoRole;
+        case mrCancel:
+        case mrAbort:
+            return QMessageBox::RejectRole;
+        default:
+            return QMessageBox::ActionRole;
+    }
+}
+
+// A message box centred on its screen, where Escape and the close box do nothing when the
+// spec names no escape button (Qt would otherwise pick one).
+class Box : public QMessageBox {
+  public:
+    Box(QWidget* owner, bool escapable) : QMessageBox(owner), escapable_(escapable) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        QScreen* where = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+        if (where != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!escapable_ && event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!escapable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+  private:
+    bool escapable_;
+};
+
+}  // namespace
+
+TModalResult QtMessagePresenter::Present(const MessageBoxSpec& spec) {
+    Box box(QApplication::activeWindow(), spec.EscapeResult != mrNone);
+    box.setWindowTitle(AnsiToQString(spec.Caption));
+    box.setIcon(QtIcon(spec.Icon));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(AnsiToQString(spec.Text));
+
+    std::vector<MessageButton> buttons = spec.Buttons;
+    if (buttons.empty()) {
+        buttons.push_back({"OK", mrOk});
+    }
+    std::vector<std::pair<QAbstractButton*, TModalResult>> results;
+    for (const MessageButton& b : buttons) {
+        QPushButton* button = box.addButton(AnsiToQString(b.Caption), RoleFor(b.Result));
+        results.emplace_back(button, b.Result);
+        if (b.Result == spec.DefaultResult) {
+            box.setDefaultButton(button);
+        }
+        if (b.Result == spec.EscapeResult) {
+            box.setEscapeButton(button);
+        }
+    }
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, result] : results) {
+        if (button == clicked) {
+            return result;
+        }
+    }
+    return spec.EscapeResult;
+}
