@@ -1,0 +1,43 @@
+#pragma once
+// One submission of orders: ties the lines to their headers, checks every order, and stores
+// the accepted ones with their lines and new order numbers in one transaction. Orders whose
+// reference was accepted before are not stored again; their answer gives the earlier number,
+// so an operator can send the whole set again after fixing the refused orders.
+
+#include <string>
+#include <vector>
+
+#include "components/pedidos/OrderStore.h"
+#include "components/pedidos/OrderTypes.h"
+
+namespace order_service {
+
+struct SubmissionOptions {
+    ValidationSwitches switches;
+    // True: every valid order is stored even when others are refused. False: all or nothing;
+    // when any order is refused, none is stored and the valid ones are answered NotEntered.
+    bool acceptPartial = true;
+    // The caller's application title, kept with each stored order.
+    std::string clientApp;
+};
+
+class OrderIntake {
+  public:
+    explicit OrderIntake(OrderStore& store) : store_(store) {}
+
+    // Processes one submission for a logged-in account. Answers one outcome per header, in
+    // the order posted, then one per key that has lines but no header, then one for lines
+    // without a key. Raises an Exception (and stores nothing) when the store fails.
+    std::vector<OrderOutcome> Submit(const Account& account,
+                                     const std::vector<OrderHeader>& headers,
+                                     const std::vector<OrderLine>& lines,
+                                     const SubmissionOptions& options);
+
+    // The failures of one order as one message of bounded length (the result field's size).
+    static std::string JoinFailures(const std::vector<std::string>& failures);
+
+  private:
+    OrderStore& store_;
+};
+
+}  // namespace order_service

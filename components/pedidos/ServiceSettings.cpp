@@ -1,0 +1,118 @@
+#include "components/pedidos/ServiceSettings.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "base/Exception.h"
+
+namespace order_service {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    size_t last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The base folders follow the XDG rule: a relative path in the variable is ignored.
+std::string XdgFolder(const ServiceSettings::Environment& env, const char* variable,
+                      const char* underHome) {
+    const char* value = env(variable);
+    if (value && value[0] == '/') {
+        return value;
+    }
+    const char* home = env("HOME");
+    if (home && home[0] == '/') {
+        return std::string(home) + "/" + underHome;
+    }
+    return {};
+}
+
+struct FileSettings {
+    bool hasStore = false;
+    std::string store;
+    bool hasDemoPassword = false;
+    std::string demoPassword;
+};
+
+FileSettings ReadSettingsFile(const std::string& path) {
+    FileSettings settings;
+    std::ifstream in(path);
+    if (!in) {
+        return settings;  // no settings file: every setting keeps its default
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string content = Trim(line);
+        if (content.empty() || content[0] == '#') {
+            continue;
+        }
+        size_t eq = content.find('=');
+        std::string where =
+            "El archivo de configuración '" + path + "', línea " + std::to_string(number);
+        if (eq == std::string::npos) {
+            throw Exception(where + ", no tiene la forma 'clave = valor'");
+        }
+        std::string key = Trim(std::string_view(content).substr(0, eq));
+        std::string value = Trim(std::string_view(content).substr(eq + 1));
+        if (key == "store") {
+            settings.hasStore = true;
+            settings.store = value;
+        } else if (key == "demo_password") {
+            settings.hasDemoPassword = true;
+            settings.demoPassword = value;
+        } else {
+            throw Exception(where + ", tiene una clave desconocida: '" + key +
+                            "' (se esperaba store o demo_password)");
+        }
+    }
+    if (in.bad()) {
+        throw Exception("No se puede leer el archivo de configuración '" + path + "'");
+    }
+    return settings;
+}
+
+}  // namespace
+
+ServiceSettings ServiceSettings::Load(const Environment& env) {
+    FileSettings file;
+    std::string configFolder = XdgFolder(env, "XDG_CONFIG_HOME", ".config");
+    if (!configFolder.empty()) {
+        file = ReadSettingsFile(configFolder + "/pedidos/service.conf");
+    }
+
+    ServiceSettings settings;
+    if (const char* store = env("PEDIDOS_SERVICE_STORE"); store && store[0] != '\0') {
+        settings.StorePath = store;
+    } else if (file.hasStore && !file.store.empty()) {
+        settings.StorePath = file.store;
+    } else {
+        std::string dataFolder = XdgFolder(env, "XDG_DATA_HOME", ".local/share");
+        if (dataFolder.empty()) {
+            throw Exception(
+                "No se sabe dónde guardar el almacén de pedidos: no están definidas "
+                "PEDIDOS_SERVICE_STORE, XDG_DATA_HOME ni HOME");
+        }
+        settings.StorePath = dataFolder + "/pedidos/pedidos.sqlite";
+    }
+
+    if (const char* password = env("PEDIDOS_DEMO_PASSWORD")) {
+        settings.DemoPassword = password;
+    } else if (file.hasDemoPassword) {
+        settings.DemoPassword = file.demoPassword;
+    }
+    return settings;
+}
+
+ServiceSettings ServiceSettings::Load() {
+    return Load([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+}  // namespace order_service

@@ -1,0 +1,121 @@
+// Where the settings come from: the environment first, then the settings file, then the
+// defaults under the user's data folder.
+
+#include "components/pedidos/ServiceSettings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "TempFolder.h"
+#include "base/Exception.h"
+
+namespace order_service {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct FakeEnvironment {
+    std::map<std::string, std::string> values;
+    ServiceSettings Load() const {
+        return ServiceSettings::Load([this](const char* name) -> const char* {
+            auto it = values.find(name);
+            return it == values.end() ? nullptr : it->second.c_str();
+        });
+    }
+};
+
+void WriteSettingsFile(const TempFolder& config, const std::string& content) {
+    std::filesystem::create_directories(config.File("pedidos"));
+    std::ofstream(config.File("pedidos/service.conf")) << content;
+}
+
+TEST(ServiceSettings, PrecedenceOfEnvironmentFileAndDefaults) {
+    TempFolder config;
+    WriteSettingsFile(config,
+                      "# the store on the shared drive\n"
+                      "\n"
+                      "  store = /srv/pedidos/store.sqlite  \n"
+                      "demo_password = from-file\n");
+    struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        const char* store;
+        const char* password;
+    } cases[] = {
+        {"defaults under HOME",
+         {{"HOME", "/home/op"}},
+         "/home/op/.local/share/pedidos/pedidos.sqlite",
+         ""},
+        {"XDG data folder",
+         {{"HOME", "/home/op"}, {"XDG_DATA_HOME", "/data"}},
+         "/data/pedidos/pedidos.sqlite",
+         ""},
+        {"relative XDG folder is ignored",
+         {{"HOME", "/home/op"}, {"XDG_DATA_HOME", "data"}},
+         "/home/op/.local/share/pedidos/pedidos.sqlite",
+         ""},
+        {"settings file",
+         {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", config.Path()}},
+         "/srv/pedidos/store.sqlite",
+         "from-file"},
+        {"environment over the file",
+         {{"XDG_CONFIG_HOME", config.Path()},
+          {"PEDIDOS_SERVICE_STORE", "/tmp/s.sqlite"},
+          {"PEDIDOS_DEMO_PASSWORD", "from-env"}},
+         "/tmp/s.sqlite",
+         "from-env"},
+        {"an empty password variable still counts",
+         {{"XDG_CONFIG_HOME", config.Path()}, {"PEDIDOS_DEMO_PASSWORD", ""}},
+         "/srv/pedidos/store.sqlite",
+         ""},
+        {"an empty store variable does not",
+         {{"XDG_CONFIG_HOME", config.Path()}, {"PEDIDOS_SERVICE_STORE", ""}},
+         "/srv/pedidos/store.sqlite",
+         "from-file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceSettings s = FakeEnvironment{c.env}.Load();
+        EXPECT_EQ(s.StorePath, c.store);
+        EXPECT_EQ(s.DemoPassword, c.password);
+    }
+}
+
+TEST(ServiceSettings, BadSettingsGiveErrorsThatSayWhere) {
+    TempFolder config;
+    struct {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"store = /a\nstroe = /b\n", "línea 2, tiene una clave desconocida: 'stroe'"},
+        {"# fine\nstore /a\n", "línea 2, no tiene la forma 'clave = valor'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        WriteSettingsFile(config, c.content);
+        FakeEnvironment env{{{"XDG_CONFIG_HOME", config.Path()}}};
+        try {
+            env.Load();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message, HasSubstr(config.File("pedidos/service.conf")));
+            EXPECT_THAT(e.Message, HasSubstr(c.expected));
+        }
+    }
+}
+
+TEST(ServiceSettings, NoPlaceForTheStoreIsAnError) {
+    try {
+        FakeEnvironment{}.Load();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message, HasSubstr("PEDIDOS_SERVICE_STORE"));
+    }
+}
+
+}  // namespace
+}  // namespace order_service
