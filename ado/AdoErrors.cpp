@@ -50,10 +50,11 @@ constexpr Entry kEntries[] = {
      "Multiple-step operation generated errors. Check each status value."},
     {AdoError::UnsupportedConversion, DB_E_UNSUPPORTEDCONVERSION,
      "Requested conversion is not supported."},
+    {AdoError::ObjectNotValid, adErrObjectNotSet, "Object is no longer valid."},
 };
 
 constexpr bool TableInOrder() {
-    if (std::size(kEntries) != static_cast<size_t>(AdoError::UnsupportedConversion) + 1) {
+    if (std::size(kEntries) != static_cast<size_t>(AdoError::ObjectNotValid) + 1) {
         return false;
     }
     for (size_t i = 0; i < std::size(kEntries); ++i) {

@@ -43,6 +43,8 @@ enum class AdoError {
     MultipleStepErrors,
     // 0x80040E1D: the value's type cannot become the field's type.
     UnsupportedConversion,
+    // 3420: a Field object whose field went away (the recordset was reopened or closed).
+    ObjectNotValid,
 };
 
 inline constexpr HRESULT kAdoFacility = MakeHResult(0x800A0000);
@@ -59,6 +61,7 @@ inline constexpr HRESULT adErrNoCurrentRecord = AdoHResult(3021);
 inline constexpr HRESULT adErrIllegalOperation = AdoHResult(3219);
 inline constexpr HRESULT adErrFeatureNotAvailable = AdoHResult(3251);
 inline constexpr HRESULT adErrItemNotFound = AdoHResult(3265);
+inline constexpr HRESULT adErrObjectNotSet = AdoHResult(3420);
 inline constexpr HRESULT adErrObjectInCollection = AdoHResult(3367);
 inline constexpr HRESULT adErrObjectClosed = AdoHResult(3704);
 inline constexpr HRESULT adErrObjectOpen = AdoHResult(3705);

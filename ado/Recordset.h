@@ -165,7 +165,8 @@ enum FieldAttributeEnum : LONG {
 };
 
 struct Field : IDispatch {
-    static constexpr IID Iid{0x00000569, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+    static constexpr IID Iid{
+        0x00000569, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_Type(DataTypeEnum* type) = 0;
@@ -182,23 +183,29 @@ struct Field : IDispatch {
     virtual HRESULT get_OriginalValue(VARIANT* value) = 0;
     virtual HRESULT get_UnderlyingValue(VARIANT* value) = 0;
     virtual HRESULT get_Status(LONG* status) = 0;
+    // Settable only on a closed recordset made without a source (3705 when open), as the
+    // decimal and numeric fields that Fields.Append makes need.
+    virtual HRESULT put_Precision(BYTE precision) = 0;
+    virtual HRESULT put_NumericScale(BYTE scale) = 0;
 };
 
 struct Fields : IDispatch {
-    static constexpr IID Iid{0x0000054D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+    static constexpr IID Iid{
+        0x0000054D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
     virtual HRESULT get_Count(LONG* count) = 0;
     // `index` is a name (any case) or a zero-based ordinal; 3265 when there is no such field.
     virtual HRESULT get_Item(VARIANT index, Field** field) = 0;
     // Only on a closed recordset made without a source.
-    virtual HRESULT Append(BSTR name, DataTypeEnum type, LONG definedSize, FieldAttributeEnum attrib,
-                           VARIANT fieldValue) = 0;
+    virtual HRESULT Append(BSTR name, DataTypeEnum type, LONG definedSize,
+                           FieldAttributeEnum attrib, VARIANT fieldValue) = 0;
     virtual HRESULT Delete(VARIANT index) = 0;
     virtual HRESULT Refresh() = 0;
 };
 
 struct _Recordset : IDispatch {
-    static constexpr IID Iid{0x00000555, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+    static constexpr IID Iid{
+        0x00000555, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
     virtual HRESULT get_Fields(Fields** fields) = 0;
     virtual HRESULT get_State(LONG* state) = 0;
@@ -242,4 +249,5 @@ struct _Recordset : IDispatch {
     virtual HRESULT CancelBatch(AffectEnum affectRecords) = 0;
 };
 
-inline constexpr CLSID CLSID_Recordset{0x00000535, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+inline constexpr CLSID CLSID_Recordset{
+    0x00000535, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};

@@ -1,0 +1,65 @@
+#pragma once
+// ADO's Field: one column of a recordset as seen from the current row. It holds the
+// recordset's core, so it stays usable while anything holds it; once the field it names goes
+// away (the recordset read another file, was closed after reading one, or lost the field
+// through Fields.Delete) every member answers 3420 "Object is no longer valid.".
+//
+// Late-bound names: Value (the default member, read and write), Name, Type, DefinedSize,
+// ActualSize, Precision, NumericScale (read, and write while closed), Attributes,
+// OriginalValue, UnderlyingValue, Status.
+
+#include <memory>
+#include <span>
+
+#include "ado/Recordset.h"
+#include "ado/RecordsetCore.h"
+#include "com/DispatchObject.h"
+
+class FieldObject : public DispatchObject<FieldObject, Field> {
+  public:
+    FieldObject(std::shared_ptr<RecordsetCore> core, size_t ordinal);
+
+    // Field. Value, OriginalValue, UnderlyingValue and ActualSize need an open recordset
+    // (3704) and a current row (3021); the descriptive members work on a closed one.
+    HRESULT get_Name(BSTR* name) override;
+    HRESULT get_Type(DataTypeEnum* type) override;
+    HRESULT get_DefinedSize(LONG* size) override;
+    HRESULT get_ActualSize(LONG* size) override;
+    HRESULT get_Precision(BYTE* precision) override;
+    HRESULT get_NumericScale(BYTE* scale) override;
+    HRESULT get_Attributes(LONG* attributes) override;
+    HRESULT get_Value(VARIANT* value) override;
+    HRESULT put_Value(VARIANT value) override;
+    HRESULT get_OriginalValue(VARIANT* value) override;
+    HRESULT get_UnderlyingValue(VARIANT* value) override;
+    // Always adFieldOK (0): fields here have no per-field pending status.
+    HRESULT get_Status(LONG* status) override;
+    HRESULT put_Precision(BYTE precision) override;
+    HRESULT put_NumericScale(BYTE scale) override;
+
+    std::span<const DispatchMember<FieldObject>> Members() const;
+    std::u16string ErrorSource() const { return u"ADODB.Field"; }
+
+  private:
+    // 3420 for a stale field, 3704 (when `needsOpen`) for a closed recordset.
+    AdoResult Check(bool needsOpen) const;
+
+    HRESULT DispValue(DispatchCall& call);
+    HRESULT DispPutValue(DispatchCall& call);
+    HRESULT DispName(DispatchCall& call);
+    HRESULT DispType(DispatchCall& call);
+    HRESULT DispDefinedSize(DispatchCall& call);
+    HRESULT DispActualSize(DispatchCall& call);
+    HRESULT DispPrecision(DispatchCall& call);
+    HRESULT DispPutPrecision(DispatchCall& call);
+    HRESULT DispNumericScale(DispatchCall& call);
+    HRESULT DispPutNumericScale(DispatchCall& call);
+    HRESULT DispAttributes(DispatchCall& call);
+    HRESULT DispOriginalValue(DispatchCall& call);
+    HRESULT DispUnderlyingValue(DispatchCall& call);
+    HRESULT DispStatus(DispatchCall& call);
+
+    std::shared_ptr<RecordsetCore> core_;
+    size_t ordinal_;
+    uint64_t generation_;
+};

@@ -1,0 +1,323 @@
+#include "ado/RecordsetCore.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "com/OleVariant.h"
+
+namespace {
+
+bool IsOmitted(const VARIANT& v) {
+    return v.vt == VT_EMPTY || v.vt == VT_NULL ||
+           (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND) ||
+           (v.vt == VT_BSTR && SysStringLen(v.bstrVal) == 0);
+}
+
+std::u16string_view Trimmed(std::u16string_view s) {
+    while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u';')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] < 0x80 ? static_cast<char16_t>(std::tolower(a[i])) : a[i];
+        char16_t y = b[i] < 0x80 ? static_cast<char16_t>(std::tolower(b[i])) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The persistence provider is the one connection a file-backed recordset can name.
+bool IsPersistenceProvider(const VARIANT& v) {
+    if (v.vt != VT_BSTR) {
+        return false;
+    }
+    std::u16string_view text = Trimmed(BstrView(v.bstrVal));
+    return EqualsIgnoringAsciiCase(text, u"Provider=MSPersist") ||
+           EqualsIgnoringAsciiCase(text, u"Provider=MSPersist.1");
+}
+
+bool ValidCursorType(LONG v) {
+    return v >= adOpenForwardOnly && v <= adOpenStatic;
+}
+bool ValidLockType(LONG v) {
+    return v >= adLockReadOnly && v <= adLockBatchOptimistic;
+}
+bool ValidLocation(LONG v) {
+    return v >= adUseNone && v <= adUseClient;
+}
+
+// A file name from a Source or Destination argument: "" for none, nullopt for a value that
+// is not a name at all.
+std::optional<std::string> FileNameOf(const VARIANT& arg) {
+    OleVariant v;
+    VariantCopyInd(v.Ptr(), &arg);
+    if (IsOmitted(v.Raw())) {
+        return std::string();
+    }
+    if (v.Type() != VT_BSTR) {
+        return std::nullopt;
+    }
+    return Utf16ToAnsi(BstrView(v.Raw().bstrVal));
+}
+
+constexpr LONG kAlwaysSupported = adHoldRecords | adMovePrevious | adBookmark | adApproxPosition;
+constexpr LONG kSupportedWhenUpdatable = adAddNew | adDelete | adUpdate | adUpdateBatch;
+
+}  // namespace
+
+RecordsetCore::RecordsetCore() = default;
+RecordsetCore::~RecordsetCore() = default;
+
+AdoResult RecordsetCore::RequireOpen() const {
+    return open_ ? AdoResult::Success() : AdoResult::Failure(AdoError::ObjectClosed);
+}
+
+AdoResult RecordsetCore::Open(const VARIANT& source, const VARIANT& connection,
+                              CursorTypeEnum cursorType, LockTypeEnum lockType, LONG options) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if ((cursorType != adOpenUnspecified && !ValidCursorType(cursorType)) ||
+        (lockType != adLockUnspecified && !ValidLockType(lockType)) ||
+        (options != 0 && options != adCmdFile && options != adCmdUnspecified)) {
+        return AdoResult::Failure(AdoError::InvalidArgument,
+                                  "unknown cursor type, lock type or option");
+    }
+    OleVariant link;
+    VariantCopyInd(link.Ptr(), &connection);
+    if (!IsOmitted(link.Raw()) && !IsPersistenceProvider(link.Raw())) {
+        return AdoResult::Failure(AdoError::InvalidConnection,
+                                  "recordsets here open files or appended fields only");
+    }
+    std::optional<std::string> file = FileNameOf(source);
+    if (!file) {
+        return AdoResult::Failure(AdoError::InvalidArgument, "the source is not a file name");
+    }
+    if (file->empty()) {
+        if (!rowset_ || rowset_->FieldCount() == 0) {
+            return AdoResult::Failure(AdoError::InvalidConnection, "no fields were appended");
+        }
+    } else {
+        auto loaded = std::make_unique<Rowset>();
+        if (AdoResult r = RowsetReader::LoadFile(*file, *loaded); !r) {
+            return r;
+        }
+        rowset_ = std::move(loaded);
+        fromFile_ = true;
+        file_ = *file;
+        ++generation_;
+    }
+    if (lockType != adLockUnspecified) {
+        lockType_ = lockType;
+    }
+    cursorType_ = adOpenStatic;
+    location_ = adUseClient;
+    open_ = true;
+    cursor_.Attach(rowset_.get(), lockType_ != adLockReadOnly);
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::Close() {
+    if (AdoResult r = RequireOpen(); !r) {
+        return r;
+    }
+    cursor_.Detach();
+    open_ = false;
+    if (fromFile_) {
+        rowset_.reset();
+        fromFile_ = false;
+        ++generation_;
+    } else {
+        rowset_ = EmptyCopy();
+    }
+    // ADO keeps the lock type asked for, and its cursor settles back to the defaults.
+    cursorType_ = adOpenForwardOnly;
+    location_ = adUseServer;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::Save(const VARIANT& destination, PersistFormatEnum format) {
+    if (AdoResult r = RequireOpen(); !r) {
+        return r;
+    }
+    if (format == adPersistADTG) {
+        return AdoResult::Failure(
+            AdoError::FeatureNotAvailable,
+            "the binary (ADTG) format is not supported; save as adPersistXML");
+    }
+    if (format != adPersistXML) {
+        return AdoResult::Failure(AdoError::InvalidArgument, "unknown persist format");
+    }
+    std::optional<std::string> file = FileNameOf(destination);
+    if (!file) {
+        return AdoResult::Failure(AdoError::InvalidArgument, "the destination is not a file name");
+    }
+    if (file->empty()) {
+        if (file_.empty()) {
+            return AdoResult::Failure(AdoError::InvalidArgument, "no destination was given");
+        }
+        *file = file_;
+    }
+    if (AdoResult r = cursor_.CommitPending(); !r) {
+        return r;
+    }
+    rowset_->SetUpdatable(lockType_ != adLockReadOnly || rowset_->HasPendingChanges());
+    if (AdoResult r = RowsetWriter::SaveFile(*rowset_, *file); !r) {
+        return r;
+    }
+    file_ = *file;
+    cursor_.AfterSave();
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::RecordCount(LONG* count) const {
+    if (AdoResult r = RequireOpen(); !r) {
+        return r;
+    }
+    *count = cursor_.RecordCount();
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::Supports(LONG options, bool* supported) const {
+    if (AdoResult r = RequireOpen(); !r) {
+        return r;
+    }
+    LONG mask = kAlwaysSupported;
+    if (lockType_ != adLockReadOnly) {
+        mask |= kSupportedWhenUpdatable;
+    }
+    *supported = (options & ~mask) == 0;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::SetLockType(LockTypeEnum lockType) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if (lockType == adLockUnspecified) {
+        lockType = adLockReadOnly;
+    }
+    if (!ValidLockType(lockType)) {
+        return AdoResult::Failure(AdoError::InvalidArgument);
+    }
+    lockType_ = lockType;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::SetCursorType(CursorTypeEnum cursorType) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if (cursorType == adOpenUnspecified) {
+        cursorType = adOpenForwardOnly;
+    }
+    if (!ValidCursorType(cursorType)) {
+        return AdoResult::Failure(AdoError::InvalidArgument);
+    }
+    cursorType_ = cursorType;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::SetCursorLocation(CursorLocationEnum location) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if (!ValidLocation(location)) {
+        return AdoResult::Failure(AdoError::InvalidArgument);
+    }
+    location_ = location;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::CheckGeneration(uint64_t generation) const {
+    return generation == generation_ ? AdoResult::Success()
+                                     : AdoResult::Failure(AdoError::ObjectNotValid);
+}
+
+size_t RecordsetCore::FieldCount() const {
+    return rowset_ ? rowset_->FieldCount() : 0;
+}
+
+const FieldDef& RecordsetCore::Field(size_t ordinal) const {
+    return rowset_->Field(ordinal);
+}
+
+AdoResult RecordsetCore::FindField(const VARIANT& index, size_t* ordinal) const {
+    if (!rowset_) {
+        return AdoResult::Failure(AdoError::ItemNotFound);
+    }
+    return RecordCursor::FindField(*rowset_, index, ordinal);
+}
+
+AdoResult RecordsetCore::AppendField(BSTR name, DataTypeEnum type, LONG definedSize,
+                                     LONG attributes, const VARIANT& fieldValue) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if (!(fieldValue.vt == VT_EMPTY ||
+          (fieldValue.vt == VT_ERROR && fieldValue.scode == DISP_E_PARAMNOTFOUND))) {
+        return AdoResult::Failure(AdoError::InvalidArgument,
+                                  "a field value belongs to Record objects, not to recordsets");
+    }
+    if (!rowset_) {
+        rowset_ = std::make_unique<Rowset>();
+    }
+    return rowset_->AppendField(Utf16ToUtf8(BstrView(name)), type, definedSize, attributes);
+}
+
+AdoResult RecordsetCore::DeleteField(const VARIANT& index) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    size_t ordinal = 0;
+    if (AdoResult r = FindField(index, &ordinal); !r) {
+        return r;
+    }
+    rowset_ = EmptyCopy(ordinal);
+    ++generation_;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::SetPrecision(size_t ordinal, BYTE precision) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    rowset_->MutableField(ordinal).Precision = precision;
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::SetNumericScale(size_t ordinal, BYTE scale) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    rowset_->MutableField(ordinal).NumericScale = scale;
+    return AdoResult::Success();
+}
+
+std::unique_ptr<Rowset> RecordsetCore::EmptyCopy(size_t skipOrdinal) const {
+    auto copy = std::make_unique<Rowset>();
+    if (rowset_) {
+        for (size_t i = 0; i < rowset_->FieldCount(); ++i) {
+            if (i != skipOrdinal) {
+                copy->AddField(rowset_->Field(i));
+            }
+        }
+        copy->Info() = rowset_->Info();
+    }
+    return copy;
+}

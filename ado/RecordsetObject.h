@@ -1,0 +1,102 @@
+#pragma once
+// ADO's recordset object (class "ADODB.Recordset"): _Recordset over a RecordsetCore, early
+// bound and late bound. Every failure reports ADO's description as the thread's error object
+// (through IDispatch: DISP_E_EXCEPTION with it in EXCEPINFO).
+//
+// Late-bound names: Fields (the default member; with an argument it gives that field),
+// Collect (a field's value by name or ordinal, read and write), State, RecordCount,
+// Supports, BOF, EOF, MoveFirst, MoveLast, MoveNext, MovePrevious, Move, AbsolutePosition,
+// Bookmark, AddNew, Update, CancelUpdate, Delete, EditMode, Status, LockType, CursorType,
+// CursorLocation, Open, Close, Save, UpdateBatch, CancelBatch. Omitted arguments take ADO's
+// defaults (Save's format: adPersistADTG, which is refused; pass adPersistXML).
+
+#include <memory>
+#include <span>
+
+#include "ado/Recordset.h"
+#include "ado/RecordsetCore.h"
+#include "com/DispatchObject.h"
+
+class RecordsetObject : public DispatchObject<RecordsetObject, _Recordset> {
+  public:
+    RecordsetObject();
+
+    HRESULT get_Fields(Fields** fields) override;
+    HRESULT get_State(LONG* state) override;
+    HRESULT get_RecordCount(LONG* count) override;
+    HRESULT Supports(CursorOptionEnum option, VARIANT_BOOL* supported) override;
+    HRESULT get_BOF(VARIANT_BOOL* bof) override;
+    HRESULT get_EOF(VARIANT_BOOL* eof) override;
+    HRESULT MoveFirst() override;
+    HRESULT MoveLast() override;
+    HRESULT MoveNext() override;
+    HRESULT MovePrevious() override;
+    HRESULT Move(LONG numRecords, VARIANT start) override;
+    HRESULT get_AbsolutePosition(LONG* position) override;
+    HRESULT put_AbsolutePosition(LONG position) override;
+    HRESULT get_Bookmark(VARIANT* bookmark) override;
+    HRESULT put_Bookmark(VARIANT bookmark) override;
+    HRESULT AddNew(VARIANT fieldList, VARIANT values) override;
+    HRESULT Update(VARIANT fields, VARIANT values) override;
+    HRESULT CancelUpdate() override;
+    HRESULT Delete(AffectEnum affectRecords) override;
+    HRESULT get_EditMode(EditModeEnum* mode) override;
+    HRESULT get_Status(LONG* status) override;
+    HRESULT get_LockType(LockTypeEnum* lockType) override;
+    HRESULT put_LockType(LockTypeEnum lockType) override;
+    HRESULT get_CursorType(CursorTypeEnum* cursorType) override;
+    HRESULT put_CursorType(CursorTypeEnum cursorType) override;
+    HRESULT get_CursorLocation(CursorLocationEnum* location) override;
+    HRESULT put_CursorLocation(CursorLocationEnum location) override;
+    HRESULT Open(VARIANT source, VARIANT activeConnection, CursorTypeEnum cursorType,
+                 LockTypeEnum lockType, LONG options) override;
+    HRESULT Close() override;
+    HRESULT Save(VARIANT destination, PersistFormatEnum persistFormat) override;
+    HRESULT UpdateBatch(AffectEnum affectRecords) override;
+    HRESULT CancelBatch(AffectEnum affectRecords) override;
+
+    std::span<const DispatchMember<RecordsetObject>> Members() const;
+    std::u16string ErrorSource() const { return u"ADODB.Recordset"; }
+
+  private:
+    // 3704 unless open, then `member` on the cursor.
+    template <class Member>
+    HRESULT OnCursor(Member member);
+
+    HRESULT DispFields(DispatchCall& call);
+    HRESULT DispCollect(DispatchCall& call);
+    HRESULT DispPutCollect(DispatchCall& call);
+    HRESULT DispState(DispatchCall& call);
+    HRESULT DispRecordCount(DispatchCall& call);
+    HRESULT DispSupports(DispatchCall& call);
+    HRESULT DispBOF(DispatchCall& call);
+    HRESULT DispEOF(DispatchCall& call);
+    HRESULT DispMoveFirst(DispatchCall& call);
+    HRESULT DispMoveLast(DispatchCall& call);
+    HRESULT DispMoveNext(DispatchCall& call);
+    HRESULT DispMovePrevious(DispatchCall& call);
+    HRESULT DispMove(DispatchCall& call);
+    HRESULT DispAbsolutePosition(DispatchCall& call);
+    HRESULT DispPutAbsolutePosition(DispatchCall& call);
+    HRESULT DispBookmark(DispatchCall& call);
+    HRESULT DispPutBookmark(DispatchCall& call);
+    HRESULT DispAddNew(DispatchCall& call);
+    HRESULT DispUpdate(DispatchCall& call);
+    HRESULT DispCancelUpdate(DispatchCall& call);
+    HRESULT DispDelete(DispatchCall& call);
+    HRESULT DispEditMode(DispatchCall& call);
+    HRESULT DispStatus(DispatchCall& call);
+    HRESULT DispLockType(DispatchCall& call);
+    HRESULT DispPutLockType(DispatchCall& call);
+    HRESULT DispCursorType(DispatchCall& call);
+    HRESULT DispPutCursorType(DispatchCall& call);
+    HRESULT DispCursorLocation(DispatchCall& call);
+    HRESULT DispPutCursorLocation(DispatchCall& call);
+    HRESULT DispOpen(DispatchCall& call);
+    HRESULT DispClose(DispatchCall& call);
+    HRESULT DispSave(DispatchCall& call);
+    HRESULT DispUpdateBatch(DispatchCall& call);
+    HRESULT DispCancelBatch(DispatchCall& call);
+
+    std::shared_ptr<RecordsetCore> core_;
+};
