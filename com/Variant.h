@@ -95,6 +95,18 @@ inline constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x04;
 inline constexpr USHORT VARIANT_LOCALBOOL = 0x10;
 inline constexpr USHORT VARIANT_USE_NLS = 0x80;
 
+// Flags of the Var*From* functions. The locale's own truth-value words; a date as its time
+// or its day alone.
+inline constexpr ULONG VAR_TIMEVALUEONLY = 0x01;
+inline constexpr ULONG VAR_DATEVALUEONLY = 0x02;
+inline constexpr ULONG VAR_LOCALBOOL = 0x10;
+// VarBstrFromBool's "On"/"Off" and "Yes"/"No" words. VariantChangeType(Ex) accepts these
+// and does not pass them on: a Boolean still becomes "-1" / "0" there.
+inline constexpr ULONG VAR_BOOLONOFF = 0x0400;
+inline constexpr ULONG VAR_BOOLYESNO = 0x0800;
+// Accepted and without effect: the locale data is built in, so there are no user overrides.
+inline constexpr ULONG LOCALE_NOUSEROVERRIDE = 0x80000000;
+
 // Lifetime. VariantClear releases what the variant owns (a BSTR, an interface) and leaves
 // it VT_EMPTY; by-reference variants own nothing.
 void VariantInit(VARIANT* v);
@@ -108,8 +120,7 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // value cannot be read as that type, DISP_E_OVERFLOW when it does not fit, DISP_E_BADVARTYPE
 // for an unknown type. `dest` is unchanged on failure.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
-HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags,
-                            VARTYPE vt);
+HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 
 // Text to a value, by the locale's separators, currency symbol and boolean words.
 HRESULT VarI4FromStr(const OLECHAR* str, LCID lcid, ULONG flags, LONG* out);
@@ -121,6 +132,52 @@ HRESULT VarCyFromStr(const OLECHAR* str, LCID lcid, ULONG flags, CY* out);
 HRESULT VarDecFromStr(const OLECHAR* str, LCID lcid, ULONG flags, DECIMAL* out);
 HRESULT VarDateFromStr(const OLECHAR* str, LCID lcid, ULONG flags, DATE* out);
 HRESULT VarBoolFromStr(const OLECHAR* str, LCID lcid, ULONG flags, VARIANT_BOOL* out);
+HRESULT VarI1FromStr(const OLECHAR* str, LCID lcid, ULONG flags, char* out);
+HRESULT VarUI2FromStr(const OLECHAR* str, LCID lcid, ULONG flags, USHORT* out);
+HRESULT VarUI4FromStr(const OLECHAR* str, LCID lcid, ULONG flags, ULONG* out);
+HRESULT VarUI8FromStr(const OLECHAR* str, LCID lcid, ULONG flags, ULONGLONG* out);
+HRESULT VarR4FromStr(const OLECHAR* str, LCID lcid, ULONG flags, float* out);
+// The rules the Var*FromStr functions share: a null `str` reads as empty text
+// (DISP_E_TYPEMISMATCH); E_INVALIDARG for a null `out`; DISP_E_UNKNOWNLCID for a locale
+// without data; DISP_E_TYPEMISMATCH for text that is not a value of the type;
+// DISP_E_OVERFLOW for a value out of its range. Integers round half to even before the
+// range check; "&H" / "&O" numbers are two's complement at the target's width (32 bits for
+// the other types when the pattern fits them, else 64).
+
+// A value to text, by the locale's decimal separator and date layout; the text is a new
+// BSTR in *out. Reals print 15 (a float 7) significant digits, in exponent form from 1E+15
+// (1E+7) and below 1E-04; currency and decimals print every digit they hold, without
+// trailing zeros. E_INVALIDARG for a null `out`, DISP_E_UNKNOWNLCID for a locale without
+// data, DISP_E_OVERFLOW for a date outside the years 100 to 9999, E_OUTOFMEMORY.
+HRESULT VarBstrFromR8(double value, LCID lcid, ULONG flags, BSTR* out);
+HRESULT VarBstrFromR4(float value, LCID lcid, ULONG flags, BSTR* out);
+HRESULT VarBstrFromCy(CY value, LCID lcid, ULONG flags, BSTR* out);
+HRESULT VarBstrFromDec(const DECIMAL* value, LCID lcid, ULONG flags, BSTR* out);
+// The short date, then the time; the date alone when the time is midnight, the time alone
+// on day 0 (30 December 1899). VAR_TIMEVALUEONLY / VAR_DATEVALUEONLY keep one part.
+HRESULT VarBstrFromDate(DATE value, LCID lcid, ULONG flags, BSTR* out);
+// "True"/"False" (VAR_BOOLONOFF, VAR_BOOLYESNO: "On"/"Off", "Yes"/"No"), in English unless
+// VAR_LOCALBOOL asks for the locale's words. Any non-zero value is true.
+HRESULT VarBstrFromBool(VARIANT_BOOL value, LCID lcid, ULONG flags, BSTR* out);
+
+// A calendar time, as the platform splits a DATE.
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;  // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+// A DATE counts days from 30 December 1899, the fraction being the time of day; before
+// that day the fraction still counts forward from midnight (-1.5 is 29 December 1899,
+// noon). Both give FALSE, leaving the output untouched, for dates outside the years 100
+// to 9999 or an invalid calendar time. The time is rounded to the second.
+INT VariantTimeToSystemTime(DATE value, SYSTEMTIME* out);
+INT SystemTimeToVariantTime(const SYSTEMTIME* time, DATE* out);
 
 // The automation negation: Boolean and integers bitwise in their own width, empty to
 // VT_I2 -1, null stays null, other numbers and numeric text rounded to VT_I4 first.
