@@ -1,0 +1,613 @@
+#include "db/DBGrid.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include "db/ADODataSet.h"
+#include "db/DataLink.h"
+#include "db/DataSetModel.h"
+#include "db/DataSource.h"
+#include "forms/Dialogs.h"
+#include "forms/HandlerGuard.h"
+#include "forms/QtText.h"
+
+namespace {
+
+// The cell editor's delegate. The grid decides what every editing key does, so the
+// delegate's own handling (commit on focus loss, close on Tab, Enter, Escape) is replaced by
+// callbacks into the grid, and the grid writes the editor's text itself.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    std::function<void(QLineEdit*)> onCreated;
+    std::function<bool(QKeyEvent*)> onKey;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        onCreated(editor);
+        return editor;
+    }
+    void setEditorData(QWidget*, const QModelIndex&) const override {}
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                return onKey(static_cast<QKeyEvent*>(event));
+            case QEvent::ShortcutOverride: {
+                // The editor's keys are the grid's: no window shortcut may take them.
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                    key->key() == Qt::Key_Enter) {
+                    event->accept();
+                    return true;
+                }
+                return false;
+            }
+            case QEvent::FocusOut:
+                return false;
+            default:
+                return QObject::eventFilter(object, event);
+        }
+    }
+};
+
+Qt::KeyboardModifiers PlainModifiers(const QKeyEvent* event) {
+    return event->modifiers() & ~Qt::KeypadModifier;
+}
+
+bool IsEnter(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           PlainModifiers(event) == Qt::NoModifier;
+}
+
+bool IsTyping(const QKeyEvent* event) {
+    if (PlainModifiers(event) & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString text = event->text();
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+}  // namespace
+
+// The grid's end of the chain: every event of the data set comes in here.
+class TDBGrid::GridLink : public TDataLink {
+  public:
+    explicit GridLink(TDBGrid& grid) : grid_(grid) {}
+
+  protected:
+    void ActiveChanged() override { grid_.LinkActiveChanged(); }
+    void LayoutChanged() override { grid_.LinkActiveChanged(); }
+    void DataSetChanged() override { grid_.LinkDataSetChanged(); }
+    void DataSetScrolled() override { grid_.LinkScrolled(); }
+    void RecordChanged(const TField*) override { grid_.LinkRecordChanged(); }
+    void StateChanged() override { grid_.LinkStateChanged(); }
+    void UpdateData() override { grid_.LinkUpdateData(); }
+
+  private:
+    TDBGrid& grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<GridLink>(*this)) {
+    model_ = new DataSetModel(*link_, this);
+    setModel(model_);
+    auto* delegate = new CellDelegate(this);
+    delegate->onCreated = [this](QLineEdit* editor) { OnEditorCreated(editor); };
+    delegate->onKey = [this](QKeyEvent* event) {
+        bool used = false;
+        RunGuarded([&] { used = EditorKey(event); });
+        return used;
+    };
+    setItemDelegate(delegate);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // The current row is the data set's: header clicks must not select rows or columns.
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 6);
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+}
+
+TDBGrid::~TDBGrid() {
+    // Destroying the view moves the focus; the grid is half gone by then and must not hear.
+    disconnect(focusConnection_);
+    setModel(nullptr);
+    delete model_;
+}
+
+TDataSource* TDBGrid::DataSource() const {
+    return link_->DataSource();
+}
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+    link_->SetDataSource(source);
+}
+
+TADODataSet* TDBGrid::DataSet() const {
+    return link_->DataSet();
+}
+
+// --- Following the data set ----------------------------------------------------------------
+
+void TDBGrid::LinkActiveChanged() {
+    // Closing or reopening the data set drops an unposted change, and with it the editor.
+    CloseInplaceEditor();
+    model_->Rebuild();
+    column_ = 0;
+    SizeColumns();
+    SyncCurrent();
+}
+
+void TDBGrid::LinkDataSetChanged() {
+    model_->SyncRows();
+    SyncCurrent();
+    viewport()->update();
+}
+
+void TDBGrid::LinkScrolled() {
+    SyncCurrent();
+}
+
+void TDBGrid::LinkRecordChanged() {
+    viewport()->update();
+}
+
+void TDBGrid::LinkStateChanged() {
+    verticalHeader()->viewport()->update();
+    viewport()->update();
+}
+
+void TDBGrid::LinkUpdateData() {
+    WriteEditor();
+}
+
+void TDBGrid::SyncCurrent() {
+    int row = model_->CurrentRow();
+    int columns = model_->columnCount();
+    if (row < 0 || columns == 0 || row >= model_->rowCount()) {
+        return;
+    }
+    column_ = std::clamp(column_, 0, columns - 1);
+    QModelIndex index = model_->index(row, column_);
+    if (currentIndex() != index) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    scrollTo(index);
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGrid::SizeColumns() {
+    TADODataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->Active()) {
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int charWidth = metrics.averageCharWidth();
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        const TField& field = dataSet->Fields(i);
+        int chars = 12;
+        switch (field.DataType()) {
+            case adBoolean:
+                chars = 6;
+                break;
+            case adDate:
+            case adDBDate:
+            case adDBTime:
+            case adDBTimeStamp:
+                chars = 18;
+                break;
+            default:
+                if (!field.IsNumeric() && field.Size() > 0) {
+                    chars = std::clamp<int>(field.Size(), 4, 32);
+                }
+        }
+        int title = metrics.horizontalAdvance(AnsiToQString(field.FieldName()));
+        horizontalHeader()->resizeSection(i, std::max(title, chars * charWidth) + 12);
+    }
+}
+
+// --- Keys ----------------------------------------------------------------------------------
+
+bool TDBGrid::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Enter is the grid's own key; no window shortcut may take it from the grid.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (IsEnter(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    bool used = true;
+    RunGuarded([&] { used = GridKey(event); });
+    // An unused key goes on to the window: Escape there presses the cancel button.
+    event->setAccepted(used);
+}
+
+bool TDBGrid::NavigationKey(const QKeyEvent* event, Move& move) {
+    const bool ctrl = PlainModifiers(event) & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            move = Move::Up;
+            return true;
+        case Qt::Key_Down:
+            move = Move::Down;
+            return true;
+        case Qt::Key_PageUp:
+            move = Move::PageUp;
+            return true;
+        case Qt::Key_PageDown:
+            move = Move::PageDown;
+            return true;
+        case Qt::Key_Home:
+            move = ctrl ? Move::First : Move::Home;
+            return true;
+        case Qt::Key_End:
+            move = ctrl ? Move::Last : Move::End;
+            return true;
+        case Qt::Key_Left:
+            move = Move::Left;
+            return true;
+        case Qt::Key_Right:
+            move = Move::Right;
+            return true;
+        case Qt::Key_Tab:
+            move = (PlainModifiers(event) & Qt::ShiftModifier) ? Move::Backtab : Move::Tab;
+            return true;
+        case Qt::Key_Backtab:
+            move = Move::Backtab;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TDBGrid::GridKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = PlainModifiers(event);
+    if (IsEnter(event) || (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier)) {
+        OpenEditor(nullptr);
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        return false;
+    }
+    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        InsertRow();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        DeleteRow();
+        return true;
+    }
+    Move move;
+    if (NavigationKey(event, move)) {
+        return Navigate(move);
+    }
+    if (IsTyping(event)) {
+        StartTyping(event->text());
+        return true;
+    }
+    return false;
+}
+
+bool TDBGrid::EditorKey(QKeyEvent* event) {
+    if (IsEnter(event)) {
+        WriteEditor();
+        CloseInplaceEditor();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && PlainModifiers(event) == Qt::NoModifier) {
+        bool cellChanged = editorModified_;
+        CloseInplaceEditor();
+        if (!cellChanged && DataSet()) {
+            DataSet()->Cancel();
+        }
+        return true;
+    }
+    Move move;
+    if (!NavigationKey(event, move) || move == Move::Left || move == Move::Right ||
+        move == Move::Home || move == Move::End) {
+        // Keys that move within the text belong to the editor.
+        return false;
+    }
+    WriteEditor();
+    CloseInplaceEditor();
+    if (Navigate(move)) {
+        OpenEditor(nullptr);
+    }
+    return true;
+}
+
+bool TDBGrid::Navigate(Move move) {
+    TADODataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || model_->columnCount() == 0) {
+        // Nothing to move through: Tab and Shift+Tab go on to the next control.
+        if (move == Move::Tab || move == Move::Backtab) {
+            QAbstractScrollArea::focusNextPrevChild(move == Move::Tab);
+        }
+        return move != Move::Tab && move != Move::Backtab;
+    }
+    const int row = model_->CurrentRow();
+    const int lastRow = model_->rowCount() - 1;
+    const int lastColumn = model_->columnCount() - 1;
+    switch (move) {
+        case Move::Up:
+            GoToRow(row - 1);
+            break;
+        case Move::Down:
+            if (row >= lastRow) {
+                AppendRow();
+            } else {
+                GoToRow(row + 1);
+            }
+            break;
+        case Move::PageUp:
+            GoToRow(row - RowsPerPage());
+            break;
+        case Move::PageDown:
+            GoToRow(row + RowsPerPage());
+            break;
+        case Move::First:
+            GoToRow(0);
+            break;
+        case Move::Last:
+            GoToRow(lastRow);
+            break;
+        case Move::Left:
+            column_ = std::max(0, column_ - 1);
+            break;
+        case Move::Right:
+            column_ = std::min(lastColumn, column_ + 1);
+            break;
+        case Move::Home:
+            column_ = 0;
+            break;
+        case Move::End:
+            column_ = lastColumn;
+            break;
+        case Move::Tab:
+            if (column_ < lastColumn) {
+                ++column_;
+            } else if (row < lastRow) {
+                GoToRow(row + 1);
+                column_ = 0;
+            } else if (dataSet->CanModify()) {
+                AppendRow();
+                column_ = 0;
+            } else {
+                QAbstractScrollArea::focusNextPrevChild(true);
+                return false;
+            }
+            break;
+        case Move::Backtab:
+            if (column_ > 0) {
+                --column_;
+            } else if (row > 0) {
+                GoToRow(row - 1);
+                column_ = lastColumn;
+            } else {
+                QAbstractScrollArea::focusNextPrevChild(false);
+                return false;
+            }
+            break;
+    }
+    SyncCurrent();
+    return true;
+}
+
+int TDBGrid::RowsPerPage() const {
+    int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight - 1);
+}
+
+void TDBGrid::GoToRow(int row) {
+    DataSet()->MoveTo(row);
+}
+
+void TDBGrid::AppendRow() {
+    TADODataSet* dataSet = DataSet();
+    if (!dataSet->CanModify()) {
+        return;
+    }
+    // A new row nobody typed into is not doubled by another one.
+    if (dataSet->State() == dsInsert && !dataSet->Modified()) {
+        return;
+    }
+    dataSet->Append();
+}
+
+void TDBGrid::InsertRow() {
+    TADODataSet* dataSet = DataSet();
+    if (dataSet && dataSet->CanModify()) {
+        dataSet->Insert();
+    }
+}
+
+void TDBGrid::DeleteRow() {
+    TADODataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->CanModify()) {
+        return;
+    }
+    if (dataSet->IsEmpty()) {
+        return;
+    }
+    if (!ConfirmBox("Delete record?")) {
+        return;
+    }
+    CloseInplaceEditor();
+    dataSet->Delete();
+}
+
+void TDBGrid::StartTyping(const QString& text) {
+    if (!CanEditCell()) {
+        return;
+    }
+    DataSet()->Edit();
+    OpenEditor(&text);
+}
+
+// --- Mouse ---------------------------------------------------------------------------------
+
+void TDBGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        return;
+    }
+    RunGuarded([&] { ClickCell(index); });
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging must not move the current cell behind the data set's back.
+    event->accept();
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TDBGrid::ClickCell(const QModelIndex& index) {
+    if (index == currentIndex()) {
+        if (!EditorMode()) {
+            OpenEditor(nullptr);
+        }
+        return;
+    }
+    WriteEditor();
+    CloseInplaceEditor();
+    if (index.row() != model_->CurrentRow()) {
+        GoToRow(index.row());
+    }
+    column_ = index.column();
+    SyncCurrent();
+}
+
+// --- Focus ---------------------------------------------------------------------------------
+
+bool TDBGrid::Contains(const QWidget* widget) const {
+    return widget == this || (widget && isAncestorOf(widget));
+}
+
+void TDBGrid::FocusChanged(QWidget* old, QWidget* now) {
+    // Leaving means the focus went to another control of the same window; a message box
+    // or another window taking the focus is not leaving.
+    if (!Contains(old) || Contains(now) || now == nullptr || now->window() != window()) {
+        return;
+    }
+    if (!RunGuarded([this] { LeaveGrid(); }) && EditorMode()) {
+        editor_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TDBGrid::LeaveGrid() {
+    WriteEditor();
+    CloseInplaceEditor();
+    TADODataSet* dataSet = DataSet();
+    if (dataSet && dataSet->State() == dsInsert && !dataSet->Modified()) {
+        dataSet->Cancel();
+    }
+}
+
+// --- The cell editor -----------------------------------------------------------------------
+
+bool TDBGrid::CanEditCell() const {
+    QModelIndex index = currentIndex();
+    return index.isValid() && (model_->flags(index) & Qt::ItemIsEditable);
+}
+
+bool TDBGrid::OpenEditor(const QString* typed) {
+    if (EditorMode() || !CanEditCell()) {
+        return false;
+    }
+    QModelIndex index = currentIndex();
+    edit(index);
+    if (!editor_) {
+        return false;
+    }
+    if (typed) {
+        editor_->setText(*typed);
+        editor_->end(false);
+        editorModified_ = true;
+    } else {
+        editor_->setText(model_->data(index, Qt::EditRole).toString());
+        editor_->selectAll();
+        editorModified_ = false;
+    }
+    return true;
+}
+
+void TDBGrid::OnEditorCreated(QLineEdit* editor) {
+    editor_ = editor;
+    editorModified_ = false;
+    connect(editor, &QLineEdit::textEdited, this,
+            [this] { RunGuarded([this] { OnEditorTextEdited(); }); });
+}
+
+void TDBGrid::OnEditorTextEdited() {
+    TADODataSet* dataSet = DataSet();
+    if (dataSet && dataSet->State() == dsBrowse) {
+        dataSet->Edit();
+    }
+    editorModified_ = true;
+}
+
+void TDBGrid::WriteEditor() {
+    if (!editor_ || !editorModified_) {
+        return;
+    }
+    TADODataSet* dataSet = DataSet();
+    if (!dataSet || column_ >= dataSet->FieldCount()) {
+        return;
+    }
+    dataSet->Fields(column_).SetText(QStringToAnsi(editor_->text()));
+    editorModified_ = false;
+}
+
+void TDBGrid::CloseInplaceEditor() {
+    if (editor_) {
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (editor == editor_) {
+        editor_ = nullptr;
+        editorModified_ = false;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    (void)hint;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// TDBGrid: the data-aware grid, a Qt table view over a DataSetModel. It reaches its data set
+// only through a data link attached to a TDataSource, and follows the data set's current row.
+//
+// What the operator can do:
+//   - typing replaces the cell's text; F2, Enter or a click on the current cell opens the
+//     cell's editor on its text; Enter writes the text into the row and closes the editor;
+//   - Escape in the editor reverts the cell when it was changed there, and otherwise
+//     discards every change of the row (a new row goes away);
+//   - Up, Down, Page Up, Page Down, Ctrl+Home, Ctrl+End move between rows, and moving to
+//     another row posts the row left (or drops it when it is new and untouched); Left, Right,
+//     Home, End, Tab and Shift+Tab move between cells;
+//   - Insert inserts a row at the current one; Down on the last row and Tab from the last cell
+//     of the last row append one;
+//   - Ctrl+Delete asks "Delete record?" in a "Confirm" box and deletes the row on OK;
+//   - leaving the grid writes the open editor's text into the row without posting it, and
+//     drops a new row that was never changed.
+// The grid uses Enter always, and Escape only while its editor is open; otherwise Escape
+// goes on to the window (its cancel button). A recordset that takes no changes shows no
+// editor. Errors go to the default error handler, and the operator's text stays as typed.
+
+#include <memory>
+
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTableView>
+
+class DataSetModel;
+
+class TADODataSet;
+class TDataSource;
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const;
+    // Shows the data set of `source` (nullptr shows nothing).
+    void SetDataSource(TDataSource* source);
+
+    // The cell editor while it is open, else nullptr.
+    QLineEdit* InplaceEditor() const { return editor_.data(); }
+    bool EditorMode() const { return !editor_.isNull(); }
+    // The field of the current cell (its column).
+    int SelectedIndex() const { return column_; }
+    const DataSetModel& Model() const { return *model_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  private:
+    class GridLink;
+    friend class GridLink;
+
+    enum class Move {
+        Up,
+        Down,
+        PageUp,
+        PageDown,
+        First,
+        Last,
+        Left,
+        Right,
+        Home,
+        End,
+        Tab,
+        Backtab
+    };
+
+    TADODataSet* DataSet() const;
+    // From the data set, through the link.
+    void LinkActiveChanged();
+    void LinkDataSetChanged();
+    void LinkScrolled();
+    void LinkRecordChanged();
+    void LinkStateChanged();
+    void LinkUpdateData();
+
+    // Keys with the editor closed and open; true when the grid used the key.
+    bool GridKey(QKeyEvent* event);
+    bool EditorKey(QKeyEvent* event);
+    static bool NavigationKey(const QKeyEvent* event, Move& move);
+    // Moves the current cell; false when the move would leave the grid.
+    bool Navigate(Move move);
+    void GoToRow(int row);
+    void AppendRow();
+    void InsertRow();
+    void DeleteRow();
+    void StartTyping(const QString& text);
+    void ClickCell(const QModelIndex& index);
+    void LeaveGrid();
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    bool CanEditCell() const;
+    // Opens the editor on the current cell; `text` replaces the cell's text when typing.
+    bool OpenEditor(const QString* typed);
+    void OnEditorCreated(QLineEdit* editor);
+    void OnEditorTextEdited();
+    // Writes the editor's text into the row when it was changed there.
+    void WriteEditor();
+    // Closes the editor, dropping what it holds.
+    void CloseInplaceEditor();
+
+    void SyncCurrent();
+    void SizeColumns();
+    bool Contains(const QWidget* widget) const;
+    int RowsPerPage() const;
+
+    std::unique_ptr<GridLink> link_;
+    DataSetModel* model_;
+    QPointer<QLineEdit> editor_;
+    bool editorModified_ = false;
+    int column_ = 0;
+    QMetaObject::Connection focusConnection_;
+};

@@ -1,0 +1,131 @@
+#include "db/DataSetModel.h"
+
+#include <algorithm>
+
+#include "base/Exception.h"
+#include "db/ADODataSet.h"
+#include "db/DataLink.h"
+#include "forms/QtText.h"
+
+const QString DataSetModel::kCurrentMark = QStringLiteral("\u25B6");
+const QString DataSetModel::kEditMark = QStringLiteral("I");
+const QString DataSetModel::kInsertMark = QStringLiteral("*");
+
+DataSetModel::DataSetModel(const TDataLink& link, QObject* parent)
+    : QAbstractTableModel(parent), link_(link) {}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+int DataSetModel::DataSetRows() const {
+    if (!link_.Active()) {
+        return 0;
+    }
+    try {
+        return std::max(1, link_.DataSet()->RowCount());
+    } catch (const Exception&) {
+        // A recordset that cannot say how many rows it has shows none rather than fail
+        // the paint that asked.
+        return 0;
+    }
+}
+
+bool DataSetModel::IsBlankRow(int row) const {
+    return link_.Active() && row == 0 && link_.DataSet()->RowCount() == 0;
+}
+
+int DataSetModel::CurrentRow() const {
+    if (!link_.Active()) {
+        return -1;
+    }
+    return std::max(0, link_.DataSet()->CurrentRow());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !link_.Active()) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        size_t column = static_cast<size_t>(index.column());
+        bool numeric = column < columns_.size() && columns_[column].numeric;
+        return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        return {};
+    }
+    try {
+        return AnsiToQString(link_.DataSet()->CellText(index.row(), index.column()));
+    } catch (const Exception&) {
+        // A row another holder of the recordset removed meanwhile paints blank until the
+        // grid hears of the change.
+        return QString();
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || static_cast<size_t>(section) >= columns_.size()) {
+            return {};
+        }
+        return columns_[static_cast<size_t>(section)].title;
+    }
+    if (section != CurrentRow()) {
+        return QString();
+    }
+    switch (link_.DataSet()->State()) {
+        case dsEdit:
+            return kEditMark;
+        case dsInsert:
+            return kInsertMark;
+        default:
+            return kCurrentMark;
+    }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TADODataSet* dataSet = link_.DataSet();
+    if (dataSet && dataSet->CanModify() && index.column() < dataSet->FieldCount() &&
+        dataSet->Fields(index.column()).CanEditAsText()) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+void DataSetModel::Rebuild() {
+    beginResetModel();
+    columns_.clear();
+    if (link_.Active()) {
+        TADODataSet* dataSet = link_.DataSet();
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            const TField& field = dataSet->Fields(i);
+            columns_.push_back({AnsiToQString(field.FieldName()), field.IsNumeric()});
+        }
+    }
+    rows_ = DataSetRows();
+    endResetModel();
+}
+
+void DataSetModel::SyncRows() {
+    int rows = DataSetRows();
+    if (rows > rows_) {
+        beginInsertRows(QModelIndex(), rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+}

@@ -1,0 +1,243 @@
+#include "db/Field.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "base/Exception.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "db/ADODataSet.h"
+
+namespace {
+
+// The automation type a column's values are stored as; VT_EMPTY for columns that take no
+// typed text.
+VARTYPE StorageType(DataTypeEnum type) {
+    switch (type) {
+        case adTinyInt:
+            return VT_I1;
+        case adSmallInt:
+            return VT_I2;
+        case adInteger:
+            return VT_I4;
+        case adBigInt:
+            return VT_I8;
+        case adUnsignedTinyInt:
+            return VT_UI1;
+        case adUnsignedSmallInt:
+            return VT_UI2;
+        case adUnsignedInt:
+            return VT_UI4;
+        case adUnsignedBigInt:
+            return VT_UI8;
+        case adSingle:
+            return VT_R4;
+        case adDouble:
+            return VT_R8;
+        case adCurrency:
+            return VT_CY;
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+            return VT_DECIMAL;
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+        case adFileTime:
+            return VT_DATE;
+        case adBoolean:
+            return VT_BOOL;
+        case adBSTR:
+        case adChar:
+        case adVarChar:
+        case adLongVarChar:
+        case adWChar:
+        case adVarWChar:
+        case adLongVarWChar:
+        case adGUID:
+        case adVariant:
+            return VT_BSTR;
+        default:
+            return VT_EMPTY;
+    }
+}
+
+bool IsLongText(DataTypeEnum type) {
+    return type == adLongVarChar || type == adLongVarWChar || type == adBSTR || type == adVariant;
+}
+
+bool IsBinary(DataTypeEnum type) {
+    return type == adBinary || type == adVarBinary || type == adLongVarBinary;
+}
+
+// How the refusal of a text names what the column wanted.
+const char* KindName(VARTYPE vt) {
+    switch (vt) {
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+            return "integer";
+        case VT_CY:
+            return "currency";
+        case VT_DATE:
+            return "date and time";
+        case VT_BOOL:
+            return "boolean";
+        default:
+            return "floating point";
+    }
+}
+
+struct IntegerRange {
+    bool known;
+    std::string low;
+    std::string high;
+};
+
+template <class T>
+IntegerRange RangeOf() {
+    return {true, std::to_string(std::numeric_limits<T>::min()),
+            std::to_string(std::numeric_limits<T>::max())};
+}
+
+IntegerRange IntegerRangeOf(VARTYPE vt) {
+    switch (vt) {
+        case VT_I1:
+            return RangeOf<int8_t>();
+        case VT_I2:
+            return RangeOf<int16_t>();
+        case VT_I4:
+            return RangeOf<int32_t>();
+        case VT_I8:
+            return RangeOf<int64_t>();
+        case VT_UI1:
+            return RangeOf<uint8_t>();
+        case VT_UI2:
+            return RangeOf<uint16_t>();
+        case VT_UI4:
+            return RangeOf<uint32_t>();
+        case VT_UI8:
+            return RangeOf<uint64_t>();
+        default:
+            return {false, {}, {}};
+    }
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+}  // namespace
+
+TField::TField(TADODataSet& dataSet, int index, std::string name, DataTypeEnum type, LONG size,
+               LONG attributes, ComPtr<Field> field)
+    : dataSet_(dataSet),
+      index_(index),
+      name_(std::move(name)),
+      type_(type),
+      size_(size),
+      attributes_(attributes),
+      field_(std::move(field)) {}
+
+bool TField::IsNumeric() const {
+    switch (StorageType(type_)) {
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DECIMAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TField::CanEditAsText() const {
+    return StorageType(type_) != VT_EMPTY;
+}
+
+OleVariant TField::Value() const {
+    return dataSet_.CurrentValue(index_);
+}
+
+void TField::SetText(const std::string& text) {
+    dataSet_.SetCurrentValue(index_, ValueFromText(text));
+}
+
+void TField::SetValue(const OleVariant& value) {
+    dataSet_.SetCurrentValue(index_, ValueFrom(value));
+}
+
+std::string TField::TextOf(const OleVariant& value) const {
+    const VARIANT& v = value.Raw();
+    if (v.vt == VT_EMPTY || v.vt == VT_NULL) {
+        return {};
+    }
+    if (v.vt == VT_BSTR) {
+        return Utf16ToAnsi(BstrView(v.bstrVal));
+    }
+    if (v.vt == VT_BOOL) {
+        return v.boolVal != VARIANT_FALSE ? "True" : "False";
+    }
+    if (IsBinary(type_) || (v.vt & VT_ARRAY) != 0) {
+        return "(Binary)";
+    }
+    OleVariant text;
+    if (FAILED(VariantChangeTypeEx(text.Ptr(), value.Ptr(), LOCALE_USER_DEFAULT, 0, VT_BSTR))) {
+        return {};
+    }
+    return Utf16ToAnsi(BstrView(text.Raw().bstrVal));
+}
+
+OleVariant TField::ValueFromText(const std::string& text) const {
+    if (text.empty()) {
+        return OleVariant::Null();
+    }
+    return ValueFrom(OleVariant::FromString(AnsiToUtf16(text)));
+}
+
+OleVariant TField::ValueFrom(const OleVariant& value) const {
+    if (value.IsEmpty() || value.IsNull()) {
+        return OleVariant::Null();
+    }
+    VARTYPE vt = StorageType(type_);
+    if (vt == VT_EMPTY) {
+        throw EDatabaseError("Field " + Quoted(name_) + " cannot be modified");
+    }
+    OleVariant converted;
+    HRESULT hr = VariantChangeTypeEx(converted.Ptr(), value.Ptr(), LOCALE_USER_DEFAULT, 0, vt);
+    if (FAILED(hr)) {
+        std::string shown = Quoted(TextOf(value));
+        IntegerRange range = IntegerRangeOf(vt);
+        if (hr == DISP_E_OVERFLOW && range.known) {
+            throw EDatabaseError(shown + " is not a valid value for field " + Quoted(name_) +
+                                 ". The allowed range is " + range.low + " to " + range.high);
+        }
+        if (hr == DISP_E_OVERFLOW) {
+            throw EDatabaseError(shown + " is out of range for field " + Quoted(name_));
+        }
+        throw EDatabaseError(shown + " is not a valid " + KindName(vt) + " value for field " +
+                             Quoted(name_));
+    }
+    bool limited = size_ > 0 && !IsLongText(type_) && (attributes_ & adFldLong) == 0;
+    if (vt == VT_BSTR && limited &&
+        SysStringLen(converted.Raw().bstrVal) > static_cast<UINT>(size_)) {
+        throw EDatabaseError(Quoted(TextOf(converted)) + " is too long for field " + Quoted(name_) +
+                             ": at most " + std::to_string(size_) +
+                             (size_ == 1 ? " character" : " characters"));
+    }
+    return converted;
+}
