@@ -98,7 +98,9 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
         std::string referenceKey = Catalogue::CodeKey(header.reference);
 
         if (!header.key) {
-            out.message = "Falta la clave del pedido (IdPedido)";
+            std::vector<std::string> failures{"Falta la clave del pedido (IdPedido)"};
+            failures.insert(failures.end(), header.problems.begin(), header.problems.end());
+            out.message = JoinFailures(failures);
         } else if (headersByKey[*header.key] > 1) {
             out.message = "La clave de pedido " + std::to_string(*header.key) +
                           " está repetida en otro encabezado";

@@ -1,0 +1,169 @@
+#include "components/pedidos/OrderRecordsetReader.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ado/RecordsetCalls.h"
+#include "base/Text.h"
+#include "com/OleVariant.h"
+#include "components/pedidos/OrderStructures.h"
+
+namespace order_service {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One field of the caller's recordset, found by name once; it reads the current row.
+class Column {
+  public:
+    Column(_Recordset* rs, const char* name) : name_(name) {
+        LONG count = RecordsetFieldCount(rs);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<Field> field = RecordsetField(rs, i);
+            if (SameName(FieldInfo(field.Get()).Name, name)) {
+                field_ = field;
+                break;
+            }
+        }
+    }
+
+    bool Present() const { return static_cast<bool>(field_); }
+
+    // The current value converted to `vt`; none for a null or absent value. A value that
+    // does not convert adds a problem naming the field.
+    std::optional<OleVariant> Read(VARTYPE vt, const char* expected,
+                                   std::vector<std::string>& problems) const {
+        if (!field_) {
+            return std::nullopt;
+        }
+        OleVariant value = FieldValue(field_.Get());
+        if (value.IsNull() || value.IsEmpty()) {
+            return std::nullopt;
+        }
+        if (value.Type() == vt) {
+            return value;
+        }
+        OleVariant converted;
+        if (SUCCEEDED(VariantChangeType(converted.Ptr(), value.Ptr(), 0, vt))) {
+            return converted;
+        }
+        std::string problem = std::string(name_) + ": el valor";
+        OleVariant shown;
+        if (SUCCEEDED(VariantChangeType(shown.Ptr(), value.Ptr(), 0, VT_BSTR))) {
+            problem += " '" + Utf16ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
+        }
+        problems.push_back(problem + " no es " + expected);
+        return std::nullopt;
+    }
+
+    std::optional<int32_t> Int(std::vector<std::string>& problems) const {
+        auto v = Read(VT_I4, "un número entero", problems);
+        return v ? std::optional<int32_t>(v->Raw().lVal) : std::nullopt;
+    }
+    std::optional<double> Double(std::vector<std::string>& problems) const {
+        auto v = Read(VT_R8, "un número", problems);
+        return v ? std::optional<double>(v->Raw().dblVal) : std::nullopt;
+    }
+    std::optional<Money> Currency(std::vector<std::string>& problems) const {
+        auto v = Read(VT_CY, "un importe", problems);
+        return v ? std::optional<Money>(v->Raw().cyVal.int64) : std::nullopt;
+    }
+    std::optional<double> Date(std::vector<std::string>& problems) const {
+        auto v = Read(VT_DATE, "una fecha", problems);
+        return v ? std::optional<double>(v->Raw().date) : std::nullopt;
+    }
+    std::string Text(std::vector<std::string>& problems) const {
+        auto v = Read(VT_BSTR, "un texto", problems);
+        return v ? Utf16ToUtf8(BstrView(v->Raw().bstrVal)) : std::string();
+    }
+
+  private:
+    const char* name_;
+    ComPtr<Field> field_;
+};
+
+// Calls `readRow` on every row, then puts the caller's current row back.
+void ForEachRow(_Recordset* rs, const std::function<void()>& readRow) {
+    LONG position = RecordsetAbsolutePosition(rs);
+    if (RecordsetRecordCount(rs) > 0) {
+        for (RecordsetMoveFirst(rs); !RecordsetEOF(rs); RecordsetMoveNext(rs)) {
+            readRow();
+        }
+    }
+    if (position >= 1) {
+        RecordsetSetAbsolutePosition(rs, position);
+    }
+}
+
+bool IsOpen(_Recordset* rs) {
+    return rs && (RecordsetState(rs) & adStateOpen) != 0;
+}
+
+}  // namespace
+
+bool OrderRecordsetReader::ReadHeaders(_Recordset* rs, std::vector<OrderHeader>& headers) {
+    using namespace field_names;
+    if (!IsOpen(rs)) {
+        return false;
+    }
+    Column key(rs, kKey), reference(rs, kReference), customer(rs, kCustomer), date(rs, kDate),
+        voucherBook(rs, kVoucherBook), priceList(rs, kPriceList), saleCondition(rs, kSaleCondition),
+        notes(rs, kNotes);
+    for (const Column* needed : {&key, &reference, &customer, &voucherBook, &priceList}) {
+        if (!needed->Present()) {
+            return false;
+        }
+    }
+    ForEachRow(rs, [&] {
+        OrderHeader& h = headers.emplace_back();
+        h.key = key.Int(h.problems);
+        h.reference = reference.Text(h.problems);
+        h.customer = customer.Text(h.problems);
+        h.date = date.Date(h.problems);
+        h.voucherBook = voucherBook.Int(h.problems);
+        h.priceList = priceList.Int(h.problems);
+        h.saleCondition = saleCondition.Int(h.problems);
+        h.notes = notes.Text(h.problems);
+    });
+    return true;
+}
+
+bool OrderRecordsetReader::ReadLines(_Recordset* rs, std::vector<OrderLine>& lines) {
+    using namespace field_names;
+    if (!IsOpen(rs)) {
+        return false;
+    }
+    Column key(rs, kKey), lineNumber(rs, kLineNumber), article(rs, kArticle),
+        quantity(rs, kQuantity), unitPrice(rs, kUnitPrice), discount(rs, kDiscount);
+    for (const Column* needed : {&key, &article, &quantity}) {
+        if (!needed->Present()) {
+            return false;
+        }
+    }
+    ForEachRow(rs, [&] {
+        OrderLine& l = lines.emplace_back();
+        l.key = key.Int(l.problems);
+        l.lineNumber = lineNumber.Int(l.problems);
+        l.article = article.Text(l.problems);
+        l.quantity = quantity.Double(l.problems);
+        l.unitPrice = unitPrice.Currency(l.problems);
+        l.discount = discount.Double(l.problems);
+    });
+    return true;
+}
+
+}  // namespace order_service

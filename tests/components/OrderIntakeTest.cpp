@@ -1,0 +1,352 @@
+// Submissions against a real store: what is stored, what the answer rows say, orders sent
+// again, all-or-nothing submissions, and a process killed in the middle of one.
+
+#include "components/pedidos/OrderIntake.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DemoStore.h"
+
+namespace order_service {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr Money U = kMoneyUnit;
+
+OrderHeader Header(int32_t key, std::string reference, std::string customer = "C001") {
+    OrderHeader h;
+    h.key = key;
+    h.reference = std::move(reference);
+    h.customer = std::move(customer);
+    h.voucherBook = 1;
+    h.priceList = 1;
+    return h;
+}
+
+OrderLine Line(int32_t key, std::string article = "A100", double quantity = 1) {
+    OrderLine l;
+    l.key = key;
+    l.article = std::move(article);
+    l.quantity = quantity;
+    return l;
+}
+
+struct Submission {
+    std::vector<OrderHeader> headers;
+    std::vector<OrderLine> lines;
+};
+
+// `count` valid orders of `linesEach` lines, keys and references from `first`.
+Submission ValidOrders(int count, int linesEach, int first = 1) {
+    Submission s;
+    for (int k = first; k < first + count; ++k) {
+        s.headers.push_back(Header(k, "REF-" + std::to_string(k), "C004"));
+        for (int i = 0; i < linesEach; ++i) {
+            s.lines.push_back(Line(k, i % 2 ? "A200" : "A100", 1 + i));
+        }
+    }
+    return s;
+}
+
+class OrderIntakeTest : public ::testing::Test {
+  protected:
+    std::vector<OrderOutcome> Submit(const Submission& s, ValidationSwitches switches = {},
+                                     bool acceptPartial = true) {
+        SubmissionOptions options{switches, acceptPartial, "Pruebas"};
+        return OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
+    }
+    std::string Query(const std::string& sql) { return DemoStore::Query(*store_, sql); }
+
+    DemoStore demo_;
+    std::unique_ptr<OrderStore> store_ = demo_.Open();
+    Account account_ = DemoStore::DemoAccount(*store_);
+};
+
+TEST_F(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
+    Submission s;
+    s.headers = {Header(10, "P-1"), Header(20, "P-2", "C004")};
+    s.headers[0].date = 45366;  // 15 March 2024
+    s.headers[0].notes = "Entregar por la mañana";
+    s.headers[0].saleCondition = 2;
+    s.lines = {Line(20, "B100", 1), Line(10, "A100", 2), Line(10, "A200", 3)};
+    s.lines[2].discount = 50;
+
+    auto outcomes = Submit(s);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::Accepted);
+    EXPECT_EQ(outcomes[0].key, 10);
+    EXPECT_EQ(outcomes[0].reference, "P-1");
+    EXPECT_EQ(outcomes[0].orderNumber, 1);
+    EXPECT_EQ(outcomes[0].message, "Pedido ingresado con el número 1");
+    EXPECT_EQ(outcomes[1].orderNumber, 2);
+
+    // Durable: another connection sees everything.
+    store_.reset();
+    store_ = demo_.Open();
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "2");
+    EXPECT_EQ(Query("SELECT order_date || '|' || notes || '|' || sale_condition || '|' || total ||"
+                    " '|' || client_app FROM orders WHERE number = 1"),
+              "2024-03-15|Entregar por la mañana|2|" + std::to_string(2 * 850 * U + 3 * 310 * U) +
+                  "|Pruebas");
+    EXPECT_EQ(Query("SELECT group_concat(line_number || ':' || amount, ',') FROM order_lines l"
+                    " JOIN orders o ON o.id = l.order_id WHERE o.number = 1"),
+              "1:" + std::to_string(2 * 850 * U) + ",2:" + std::to_string(3 * 310 * U));
+    EXPECT_EQ(Query("SELECT balance FROM customers WHERE code = 'C001'"),
+              std::to_string(120000 * U + 2 * 850 * U + 3 * 310 * U));
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "3");
+}
+
+TEST_F(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
+    Submission s;
+    s.headers = {Header(1, "A"), Header(2, "B"), Header(3, "C"), Header(3, "D"), Header(4, "E")};
+    s.headers[1].key.reset();
+    s.headers[1].problems.push_back("IdPedido: el valor 'x' no es un número entero");
+    s.lines = {Line(1), Line(9), Line(3), Line(9)};
+    s.lines.push_back(Line(0));
+    s.lines.back().key.reset();
+
+    auto outcomes = Submit(s);
+    struct Row {
+        std::optional<int32_t> key;
+        OutcomeStatus status;
+        const char* message;
+    } expected[] = {
+        {1, OutcomeStatus::Accepted, "Pedido ingresado con el número 1"},
+        {std::nullopt, OutcomeStatus::Rejected,
+         "Falta la clave del pedido (IdPedido); IdPedido: el valor 'x' no es un número entero"},
+        {3, OutcomeStatus::Rejected, "La clave de pedido 3 está repetida en otro encabezado"},
+        {3, OutcomeStatus::Rejected, "La clave de pedido 3 está repetida en otro encabezado"},
+        {4, OutcomeStatus::Rejected, "El pedido no tiene renglones"},
+        {9, OutcomeStatus::Rejected,
+         "Hay renglones con la clave de pedido 9 pero ningún encabezado con esa clave"},
+        {std::nullopt, OutcomeStatus::Rejected, "Hay 1 renglón sin clave de pedido"},
+    };
+    ASSERT_EQ(outcomes.size(), std::size(expected));
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].key, expected[i].key);
+        EXPECT_EQ(outcomes[i].status, expected[i].status);
+        EXPECT_EQ(outcomes[i].message, expected[i].message);
+        EXPECT_EQ(outcomes[i].orderNumber.has_value(), i == 0);
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+TEST_F(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
+    Submission s;
+    s.headers = {Header(1, "R-OK"), Header(2, "R-FIX")};
+    s.lines = {Line(1), Line(2, "NO-EXISTE")};
+    auto first = Submit(s);
+    ASSERT_EQ(first[0].status, OutcomeStatus::Accepted);
+    ASSERT_EQ(first[1].status, OutcomeStatus::Rejected);
+    EXPECT_EQ(first[1].message, "Renglón 1: el artículo 'NO-EXISTE' no existe");
+
+    s.lines[1].article = "A300";
+    s.headers[0].reference = " r-ok ";  // the same reference, typed differently
+    auto second = Submit(s);
+    EXPECT_EQ(second[0].status, OutcomeStatus::AlreadyEntered);
+    EXPECT_EQ(second[0].orderNumber, 1);
+    EXPECT_EQ(second[0].message,
+              "El pedido con la referencia ' r-ok ' ya estaba ingresado con el número 1");
+    EXPECT_EQ(second[1].status, OutcomeStatus::Accepted);
+    EXPECT_EQ(second[1].orderNumber, 2);
+
+    auto third = Submit(s);
+    EXPECT_EQ(third[1].status, OutcomeStatus::AlreadyEntered);
+    EXPECT_EQ(third[1].orderNumber, 2);
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "2");
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "2");
+}
+
+TEST_F(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
+    Submission s;
+    s.headers = {Header(1, "SAME"), Header(2, "same")};
+    s.lines = {Line(1), Line(2)};
+    auto outcomes = Submit(s);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::Accepted);
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::AlreadyEntered);
+    EXPECT_EQ(outcomes[1].orderNumber, 1);
+    EXPECT_THAT(outcomes[1].message, HasSubstr("está repetida en este envío"));
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+TEST_F(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
+    Submission s;
+    s.headers = {Header(1, "X-1"), Header(2, "X-2"), Header(3, "X-1"), Header(4, "X-4")};
+    s.lines = {Line(1), Line(2, "NO-EXISTE"), Line(3), Line(4)};
+    auto outcomes = Submit(s, {}, false);
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(outcomes[i].status, OutcomeStatus::NotEntered) << i;
+        EXPECT_FALSE(outcomes[i].orderNumber) << i;
+        EXPECT_THAT(outcomes[i].message, HasSubstr("el envío se acepta completo o no se acepta"));
+    }
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::Rejected);
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "0");
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "1");
+
+    s.lines[1].article = "A100";
+    outcomes = Submit(s, {}, false);
+    EXPECT_EQ(outcomes[3].orderNumber, 3);
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "3");
+}
+
+TEST_F(OrderIntakeTest, EachSwitchAgainstTheDemoCatalogue) {
+    // Each order breaks one switch's rule only, on the demo data a fresh store starts with.
+    struct {
+        const char* name;
+        OrderHeader header;
+        OrderLine line;
+        bool ValidationSwitches::*onlySwitch;
+        const char* message;
+    } cases[] = {
+        {"customer near its credit limit", Header(1, "S-1", "C002"), Line(1, "C100", 1),
+         &ValidationSwitches::creditLimit,
+         "supera el límite de crédito del cliente 'C002': saldo 48500,00 más el pedido 15800,00 "
+         "pasa el límite de 50000,00"},
+        {"disabled customer", Header(2, "S-2", "C003"), Line(2),
+         &ValidationSwitches::disabledCustomer, "El cliente 'C003' está inhabilitado"},
+        {"invoice voucher book", Header(3, "S-3"), Line(3), &ValidationSwitches::voucherBookType,
+         "El talonario 10 no es de pedidos"},
+        {"disabled price list", Header(4, "S-4"), Line(4), &ValidationSwitches::priceListEnabled,
+         "La lista de precios 3 está inhabilitada"},
+    };
+    cases[2].header.voucherBook = 10;
+    cases[3].header.priceList = 3;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValidationSwitches only{false, false, false, false};
+        only.*c.onlySwitch = true;
+        auto refused = Submit({{c.header}, {c.line}}, only);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].status, OutcomeStatus::Rejected);
+        EXPECT_THAT(refused[0].message, HasSubstr(c.message));
+
+        ValidationSwitches allButIt{true, true, true, true};
+        allButIt.*c.onlySwitch = false;
+        auto accepted = Submit({{c.header}, {c.line}}, allButIt);
+        EXPECT_EQ(accepted[0].status, OutcomeStatus::Accepted) << accepted[0].message;
+    }
+}
+
+TEST_F(OrderIntakeTest, CreditUsedBySubmissionsCountsInLaterOnes) {
+    // C002 has 1500 of credit left: one order of 850 fits, the second does not.
+    Submission first{{Header(1, "C-1", "C002")}, {Line(1)}};
+    EXPECT_EQ(Submit(first)[0].status, OutcomeStatus::Accepted);
+    Submission second{{Header(1, "C-2", "C002")}, {Line(1)}};
+    auto outcomes = Submit(second);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::Rejected);
+    EXPECT_THAT(outcomes[0].message, HasSubstr("saldo 49350,00 más el pedido 850,00"));
+}
+
+// Blocks the child inside its open transaction once it has inserted `stopAt` orders, after
+// telling the parent so; the parent then kills it.
+struct KillPoint {
+    int toParent;
+    int fromParent;
+    int stopAt;
+    int inserted = 0;
+};
+
+void WaitForKill(int toParent, int fromParent) {
+    char c = 'k';
+    if (write(toParent, &c, 1) != 1) {
+        _exit(3);
+    }
+    while (read(fromParent, &c, 1) != 0) {
+    }
+    _exit(4);
+}
+
+void OnRowWritten(void* context, int operation, const char*, const char* table, sqlite3_int64) {
+    auto* point = static_cast<KillPoint*>(context);
+    if (operation == SQLITE_INSERT && std::string_view(table) == "orders" &&
+        ++point->inserted == point->stopAt) {
+        WaitForKill(point->toParent, point->fromParent);
+    }
+}
+
+// Runs the submission in a child process and kills it with SIGKILL either inside the
+// transaction or right after the submission returned.
+void SubmitInChildAndKill(const DemoStore& demo, const Submission& s, bool insideTransaction) {
+    int toParent[2];
+    int fromParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(fromParent), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(toParent[0]);
+        close(fromParent[1]);
+        try {
+            auto store = demo.Open();
+            KillPoint point{toParent[1], fromParent[0], static_cast<int>(s.headers.size()) / 2};
+            if (insideTransaction) {
+                sqlite3_update_hook(store->Db().Handle(), &OnRowWritten, &point);
+            }
+            OrderIntake(*store).Submit(DemoStore::DemoAccount(*store), s.headers, s.lines,
+                                       SubmissionOptions{});
+            WaitForKill(toParent[1], fromParent[0]);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    close(toParent[1]);
+    close(fromParent[0]);
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1) << "the child ended before reaching the kill point";
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    close(toParent[0]);
+    close(fromParent[1]);
+}
+
+TEST_F(OrderIntakeTest, AProcessKilledMidSubmissionLeavesNoneOfIt) {
+    Submission s = ValidOrders(200, 5);
+    store_.reset();  // no connection of this process is open across the fork
+    SubmitInChildAndKill(demo_, s, true);
+
+    store_ = demo_.Open();
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "0");
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "0");
+    EXPECT_EQ(Query("SELECT balance FROM customers WHERE code = 'C004'"), "0");
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "1");
+    EXPECT_EQ(Query("PRAGMA integrity_check"), "ok");
+
+    // Nothing half-written stands in the way of the same submission.
+    auto outcomes = Submit(s);
+    EXPECT_EQ(outcomes.back().status, OutcomeStatus::Accepted);
+    EXPECT_EQ(outcomes.back().orderNumber, 200);
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "1000");
+}
+
+TEST_F(OrderIntakeTest, AProcessKilledAfterTheSubmissionReturnedKeepsAllOfIt) {
+    Submission s = ValidOrders(200, 5);
+    store_.reset();
+    SubmitInChildAndKill(demo_, s, false);
+
+    store_ = demo_.Open();
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "200");
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "1000");
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "201");
+}
+
+TEST(OrderIntake, LongFailureListsAreCutWithACount) {
+    std::vector<std::string> failures(100, "Renglón 10: el artículo 'ABCDEFGHIJ' no existe");
+    std::string message = OrderIntake::JoinFailures(failures);
+    EXPECT_LE(message.size(), 1000u);
+    EXPECT_THAT(message, ::testing::EndsWith("problemas más)"));
+    EXPECT_EQ(OrderIntake::JoinFailures({"a", "b"}), "a; b");
+    EXPECT_EQ(OrderIntake::JoinFailures({std::string(2000, 'x')}).size(), 960u + 3u);
+}
+
+}  // namespace
+}  // namespace order_service
