@@ -1,0 +1,19 @@
+#pragma once
+// Finding a class in the registration files beside the executable and in the per-user
+// registry (the format is described in ComRegistry.h). Private to the runtime. The files are
+// read at every lookup, so a registration made by another process counts at once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "com/ComRegistry.h"
+
+// The folder of the running executable, without a trailing separator; "" when the system
+// cannot say.
+const std::string& ExecutableFolder();
+
+// The first class with this ProgID (ignoring case) or class identifier, its library as an
+// absolute path; nullopt when no file registers it.
+std::optional<ComClassEntry> FindRegisteredProgId(std::u16string_view progId);
+std::optional<ComClassEntry> FindRegisteredClass(REFCLSID clsid);

@@ -1,0 +1,308 @@
+#include "com/RegistrationFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "base/Text.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+    size_t begin = s.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    size_t end = s.find_last_not_of(" \t");
+    return s.substr(begin, end - begin + 1);
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasControlCharacter(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A class being read: what its lines gave so far.
+struct PendingClass {
+    std::u16string progId;
+    std::optional<CLSID> clsid;
+    std::optional<std::string> library;
+    bool bad = false;
+};
+
+std::optional<CLSID> ParseClsid(std::string_view text) {
+    std::u16string wide = Utf8ToUtf16(text);
+    CLSID clsid{};
+    if (FAILED(CLSIDFromString(wide.c_str(), &clsid))) {
+        return std::nullopt;
+    }
+    return clsid;
+}
+
+std::string ClsidText(REFCLSID clsid) {
+    OLECHAR text[39];
+    StringFromGUID2(clsid, text, 39);
+    return Utf16ToUtf8(text);
+}
+
+// Folds the finished class into `out`; false when it had to be skipped.
+bool Finish(PendingClass& pending, LibraryRule rule, RegistrationContents& out) {
+    bool usable =
+        !pending.bad && pending.clsid && pending.library && IsValidLibrary(*pending.library, rule);
+    if (usable) {
+        out.Entries.push_back({std::move(pending.progId), *pending.clsid, *pending.library});
+    }
+    pending = PendingClass{};
+    return usable;
+}
+
+}  // namespace
+
+bool IsValidProgId(std::u16string_view progId) {
+    if (progId.empty()) {
+        return false;
+    }
+    for (char16_t c : progId) {
+        if (c < 0x20 || c == 0x7F || c == u'[' || c == u']') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsValidLibrary(std::string_view library, LibraryRule rule) {
+    if (library.empty() || HasControlCharacter(library)) {
+        return false;
+    }
+    if (rule == LibraryRule::Absolute) {
+        return library.front() == '/';
+    }
+    if (library.front() == '/') {
+        return false;
+    }
+    // Every part of the path must be a real name, so the file cannot lead outside the
+    // folder ("..") or hide where it leads (".", empty parts).
+    size_t start = 0;
+    while (start <= library.size()) {
+        size_t slash = library.find('/', start);
+        std::string_view part = library.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) {
+    RegistrationContents out;
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.empty() || lines.front() != kRegistrationHeader) {
+        out.Recognised = false;
+        out.Clean = false;
+        return out;
+    }
+    out.Recognised = true;
+    PendingClass pending;
+    bool inClass = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        std::string_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == '#') {
+            continue;
+        }
+        if (trimmed.front() == '[') {
+            if (inClass && !Finish(pending, rule, out)) {
+                out.Clean = false;
+            }
+            inClass = true;
+            if (trimmed.back() != ']' || trimmed.size() < 3) {
+                pending.bad = true;
+                continue;
+            }
+            pending.progId = Utf8ToUtf16(trimmed.substr(1, trimmed.size() - 2));
+            pending.bad = !IsValidProgId(pending.progId);
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (!inClass || equals == std::string_view::npos) {
+            // A line outside any class is skipped alone; inside one it spoils that class.
+            out.Clean = false;
+            pending.bad = pending.bad || inClass;
+            continue;
+        }
+        std::string_view key = TrimBlanks(line.substr(0, equals));
+        std::string_view value = TrimBlanks(line.substr(equals + 1));
+        if (EqualsAsciiNoCase(key, "CLSID")) {
+            std::optional<CLSID> clsid = ParseClsid(value);
+            pending.bad = pending.bad || pending.clsid.has_value() || !clsid;
+            pending.clsid = clsid;
+        } else if (EqualsAsciiNoCase(key, "Library")) {
+            pending.bad = pending.bad || pending.library.has_value();
+            pending.library = std::string(value);
+        }
+    }
+    if (inClass && !Finish(pending, rule, out)) {
+        out.Clean = false;
+    }
+    return out;
+}
+
+std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
+                                                bool* missing) {
+    if (missing) {
+        *missing = false;
+    }
+    // Non-blocking, so a pipe or device given that name cannot hold the caller up; only a
+    // regular file is read.
+    int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        int cause = errno;
+        if (missing) {
+            *missing = cause == ENOENT;
+        }
+        *error = "cannot open " + fileName + ": " + std::strerror(cause);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *error = fileName + " is not a regular file";
+        return std::nullopt;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxRegistrationFileSize) {
+        close(fd);
+        *error = fileName + " is larger than a registration file may be (1 MiB)";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *error = "cannot read " + fileName + ": " + std::strerror(errno);
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxRegistrationFileSize) {
+            close(fd);
+            *error = fileName + " is larger than a registration file may be (1 MiB)";
+            return std::nullopt;
+        }
+    }
+    close(fd);
+    return text;
+}
+
+std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule) {
+    std::string error;
+    std::optional<std::string> text = ReadRegistrationText(fileName, &error);
+    if (!text) {
+        return {};
+    }
+    return ParseRegistration(*text, rule).Entries;
+}
+
+std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> entries,
+                                              LibraryRule rule, std::string* error) {
+    std::ostringstream out;
+    out << kRegistrationHeader << '\n';
+    for (const ComClassEntry& e : entries) {
+        if (!IsValidProgId(e.ProgId)) {
+            *error = "the ProgID \"" + Utf16ToUtf8(e.ProgId) +
+                     "\" is empty or holds brackets or control characters";
+            return std::nullopt;
+        }
+        if (!IsValidLibrary(e.Library, rule) || TrimBlanks(e.Library) != e.Library) {
+            *error = "the library \"" + e.Library + "\" of " + Utf16ToUtf8(e.ProgId) +
+                     (rule == LibraryRule::Absolute
+                          ? " is not an absolute path"
+                          : " is not a plain path inside the registration file's folder");
+            return std::nullopt;
+        }
+        out << '[' << Utf16ToUtf8(e.ProgId) << "]\nCLSID=" << ClsidText(e.Clsid)
+            << "\nLibrary=" << e.Library << '\n';
+    }
+    return out.str();
+}
+
+bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error) {
+    std::string temporary = fileName + ".tmp." + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = "cannot create " + temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *error = "cannot write " + temporary + ": " + std::strerror(errno);
+            close(fd);
+            unlink(temporary.c_str());
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    bool flushed = fsync(fd) == 0;
+    if (close(fd) != 0 || !flushed) {
+        *error = "cannot write " + temporary + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), fileName.c_str()) != 0) {
+        *error = "cannot replace " + fileName + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing class registration files (the format is described in ComRegistry.h).
+// Private to the runtime.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "com/ComRegistry.h"
+
+// What a library path in a file may be: relative and inside the file's folder (files beside
+// the executable), or absolute (the per-user registry).
+enum class LibraryRule { InsideFolder, Absolute };
+
+struct RegistrationContents {
+    // False when the text does not start with the format line: nothing in it counts.
+    bool Recognised = false;
+    // False when some class or line was skipped as unreadable.
+    bool Clean = true;
+    std::vector<ComClassEntry> Entries;
+};
+
+inline constexpr std::string_view kRegistrationHeader = "pedidos-comreg 1";
+inline constexpr size_t kMaxRegistrationFileSize = 1 << 20;
+
+// Parses registration text; never fails, skipping what it cannot read.
+RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule);
+
+// The file's text; nullopt with `error` set when it cannot be read or is larger than the
+// format allows. A missing file sets `missing` (when given) and is an error too.
+std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
+                                                bool* missing = nullptr);
+
+// The file's classes; an unreadable or unrecognised file gives none.
+std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule);
+
+// The text of a file holding `entries`; nullopt with `error` set when an entry cannot be
+// written in the format (a bad ProgID or library for `rule`).
+std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> entries,
+                                              LibraryRule rule, std::string* error);
+
+bool IsValidProgId(std::u16string_view progId);
+bool IsValidLibrary(std::string_view library, LibraryRule rule);
+
+// Replaces `fileName` by `text` through a temporary file in the same folder and a rename, so
+// a reader sees the old file or the new one, never a part. False with `error` set on failure.
+bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error);

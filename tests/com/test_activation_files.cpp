@@ -1,0 +1,231 @@
+// Registration files: the format's rules, defensive reading, and the files beside the
+// executable coming before the per-user registry.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/Text.h"
+#include "com/AutoCall.h"
+#include "com/RegistrationFile.h"
+#include "tests/com/testcomponent/ActivationTest.h"
+#include "tests/com/testcomponent/TestComponent.h"
+
+namespace {
+
+constexpr const char* kGoodClsid = "{5A1E0C01-7B2D-4C3E-9F10-2B3C4D5E6F01}";
+
+std::vector<std::string> ProgIds(const RegistrationContents& contents) {
+    std::vector<std::string> names;
+    for (const ComClassEntry& e : contents.Entries) {
+        names.push_back(Utf16ToUtf8(e.ProgId));
+    }
+    return names;
+}
+
+TEST(RegistrationFormat, ReadsGoodClassesAndSkipsBadOnes) {
+    const std::string good = std::string("[A.Good]\nCLSID=") + kGoodClsid + "\nLibrary=liba.so\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> progIds;
+        bool clean;
+    };
+    const Case cases[] = {
+        {"one class", "pedidos-comreg 1\n" + good, {"A.Good"}, true},
+        {"comments, blanks, CR LF, spaced keys, other keys",
+         "pedidos-comreg 1\r\n# note\r\n\r\n[B.One]\r\n  clsid = " + std::string(kGoodClsid) +
+             "\r\nLIBRARY= sub/libb.so \r\nThreading=Apartment\r\n",
+         {"B.One"},
+         true},
+        {"lower-case identifier",
+         "pedidos-comreg 1\n[C]\nCLSID={5a1e0c01-7b2d-4c3e-9f10-2b3c4d5e6f01}\nLibrary=c.so\n",
+         {"C"},
+         true},
+        {"no format line", good, {}, false},
+        {"another format version", "pedidos-comreg 2\n" + good, {}, false},
+        {"empty file", "", {}, false},
+        {"library leaving the folder",
+         "pedidos-comreg 1\n[X]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=../x.so\n" + good,
+         {"A.Good"},
+         false},
+        {"library with a dot part",
+         "pedidos-comreg 1\n[X]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=./x.so\n" + good,
+         {"A.Good"},
+         false},
+        {"absolute library beside the executable",
+         "pedidos-comreg 1\n[X]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=/tmp/x.so\n" + good,
+         {"A.Good"},
+         false},
+        {"nested .. part",
+         "pedidos-comreg 1\n[X]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=a/../../x.so\n" +
+             good,
+         {"A.Good"},
+         false},
+        {"missing library",
+         "pedidos-comreg 1\n[X]\nCLSID=" + std::string(kGoodClsid) + "\n" + good,
+         {"A.Good"},
+         false},
+        {"missing identifier", "pedidos-comreg 1\n[X]\nLibrary=x.so\n" + good, {"A.Good"}, false},
+        {"bad identifier",
+         "pedidos-comreg 1\n[X]\nCLSID={nope}\nLibrary=x.so\n" + good,
+         {"A.Good"},
+         false},
+        {"repeated key", "pedidos-comreg 1\n" + good + "Library=other.so\n", {}, false},
+        {"line that is no key",
+         "pedidos-comreg 1\n[X]\njunk\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=x.so\n" +
+             good,
+         {"A.Good"},
+         false},
+        {"key before any class", "pedidos-comreg 1\nLibrary=x.so\n" + good, {"A.Good"}, false},
+        {"empty ProgID",
+         "pedidos-comreg 1\n[]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=x.so\n" + good,
+         {"A.Good"},
+         false},
+        {"ProgID kept exactly",
+         "pedidos-comreg 1\n[ Spaced ]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=x.so\n",
+         {" Spaced "},
+         true},
+        {"no final line break",
+         "pedidos-comreg 1\n[D]\nCLSID=" + std::string(kGoodClsid) + "\nLibrary=d.so",
+         {"D"},
+         true},
+    };
+    for (const Case& c : cases) {
+        RegistrationContents contents = ParseRegistration(c.text, LibraryRule::InsideFolder);
+        EXPECT_EQ(ProgIds(contents), c.progIds) << c.what;
+        EXPECT_EQ(contents.Clean, c.clean) << c.what;
+    }
+    RegistrationContents spaced = ParseRegistration(cases[1].text, LibraryRule::InsideFolder);
+    ASSERT_EQ(spaced.Entries.size(), 1u);
+    EXPECT_EQ(spaced.Entries[0].Library, "sub/libb.so");
+    EXPECT_EQ(spaced.Entries[0].Clsid, CLSID_TestDispatch);
+}
+
+TEST(RegistrationFormat, PerUserRegistryWantsAbsoluteLibraries) {
+    const std::string text = std::string("pedidos-comreg 1\n[Rel]\nCLSID=") + kGoodClsid +
+                             "\nLibrary=librel.so\n[Abs]\nCLSID=" + kGoodClsid +
+                             "\nLibrary=/opt/x/libabs.so\n";
+    EXPECT_EQ(ProgIds(ParseRegistration(text, LibraryRule::Absolute)),
+              std::vector<std::string>{"Abs"});
+    EXPECT_EQ(ProgIds(ParseRegistration(text, LibraryRule::InsideFolder)),
+              std::vector<std::string>{"Rel"});
+}
+
+TEST(RegistrationFormat, WritesWhatItReadsAndRefusesWhatItCannot) {
+    const ComClassEntry entries[] = {{u"Pedidos.One", CLSID_TestDispatch, "libone.so"},
+                                     {u"Pedidos.Two", CLSID_TestPlainUnknown, "sub/libtwo.so"}};
+    std::string error;
+    std::optional<std::string> text =
+        FormatRegistration(entries, LibraryRule::InsideFolder, &error);
+    ASSERT_TRUE(text) << error;
+    RegistrationContents back = ParseRegistration(*text, LibraryRule::InsideFolder);
+    ASSERT_EQ(back.Entries.size(), 2u);
+    EXPECT_TRUE(back.Clean);
+    EXPECT_EQ(back.Entries[1].ProgId, u"Pedidos.Two");
+    EXPECT_EQ(back.Entries[1].Clsid, CLSID_TestPlainUnknown);
+    EXPECT_EQ(back.Entries[1].Library, "sub/libtwo.so");
+
+    const ComClassEntry bad[] = {
+        {u"Bad]Name", CLSID_TestDispatch, "lib.so"}, {u"Line\nBreak", CLSID_TestDispatch, "lib.so"},
+        {u"Fine", CLSID_TestDispatch, "../lib.so"},  {u"Fine", CLSID_TestDispatch, " lib.so"},
+        {u"Fine", CLSID_TestDispatch, "lib\n.so"},
+    };
+    for (const ComClassEntry& e : bad) {
+        error.clear();
+        EXPECT_FALSE(FormatRegistration({&e, 1}, LibraryRule::InsideFolder, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RegistrationFormat, ReadsOnlyRegularFilesOfReasonableSize) {
+    TempFolder folder;
+    std::string error;
+    bool missing = false;
+    EXPECT_FALSE(ReadRegistrationText(folder.File("absent.comreg"), &error, &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_NE(error.find("absent.comreg"), std::string::npos);
+
+    std::string pipe = folder.File("pipe.comreg");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadRegistrationText(pipe, &error, &missing))
+        << "a pipe must not block the lookup";
+    EXPECT_FALSE(missing);
+
+    std::string large = folder.Write(
+        "large.comreg", "pedidos-comreg 1\n" + std::string(kMaxRegistrationFileSize, '#'));
+    EXPECT_FALSE(ReadRegistrationText(large, &error));
+    EXPECT_NE(error.find("larger"), std::string::npos);
+    EXPECT_TRUE(ReadRegistrationFile(folder.Path(), LibraryRule::Absolute).empty())
+        << "a folder reads as nothing";
+}
+
+TEST(RegistrationFormat, ReplacesFilesWholeOrNotAtAll) {
+    TempFolder folder;
+    std::string file = folder.Write("target.comreg", "old");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file, "new text", &error)) << error;
+    EXPECT_EQ(ReadWholeFile(file), "new text");
+    EXPECT_FALSE(WriteFileAtomically(folder.File("no-such-folder/x.comreg"), "x", &error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+        << "no temporary file is left behind";
+}
+
+// A registration file beside the test program itself, removed afterwards. The names carry
+// the process id, so parallel runs and other programs in the folder are not disturbed.
+class BesideExecutable : public ActivationTest {
+  protected:
+    void SetUp() override {
+        ActivationTest::SetUp();
+        suffix_ = std::to_string(getpid());
+        file_ = BinFile("com_tests_" + suffix_ + ".comreg");
+    }
+    void TearDown() override {
+        std::remove(file_.c_str());
+        ActivationTest::TearDown();
+    }
+    std::string ProgId(const std::string& stem) const { return "Pedidos." + stem + suffix_; }
+    static std::u16string Wide(const std::string& s) { return Utf8ToUtf16(s); }
+
+    std::string suffix_;
+    std::string file_;
+};
+
+TEST_F(BesideExecutable, FindsClassesBesideTheExecutableBeforeTheUserRegistry) {
+    const CLSID escaped{0x3C0FFEE2, 0, 0, {1}};
+    const CLSID absolute{0x3C0FFEE2, 0, 0, {2}};
+    std::ofstream(file_)
+        << "pedidos-comreg 1\n"
+        << ClassLines(ProgId("Folder"), CLSID_TestDispatch, "libpedidos_testcomponent.so")
+        << ClassLines(ProgId("Escaped"), escaped, "../bin/libpedidos_testcomponent.so")
+        << ClassLines(ProgId("Absolute"), absolute, BinFile("libpedidos_testcomponent.so"));
+    WriteRegistry(ClassLines(ProgId("Folder"), CLSID_TestPlainUnknown,
+                             BinFile("libpedidos_testcomponent.so")));
+
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(Wide(ProgId("folder")).c_str(), &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TestDispatch) << "the file beside the executable wins";
+    EXPECT_EQ(CLSIDFromProgID(Wide(ProgId("Escaped")).c_str(), &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(CLSIDFromProgID(Wide(ProgId("Absolute")).c_str(), &clsid), CO_E_CLASSSTRING);
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(escaped, nullptr, 5, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+
+    ASSERT_EQ(CoCreateInstance(CLSID_TestDispatch, nullptr, 5, IID_IDispatch, &object), S_OK);
+    ComPtr<IDispatch> made = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(object));
+    EXPECT_EQ(BstrView(DispGet(OleVariant::FromDispatch(made.Get()), "Name").Raw().bstrVal),
+              u"TestComponent");
+}
+
+TEST_F(BesideExecutable, IgnoresAnUnreadableFileBesideTheExecutable) {
+    std::ofstream(file_) << "this is not a registration file\n[" << ProgId("Junk") << "]\n";
+    WriteRegistry(
+        ClassLines(ProgId("Junk"), CLSID_TestPlainUnknown, BinFile("libpedidos_testcomponent.so")));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(Wide(ProgId("Junk")).c_str(), &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TestPlainUnknown) << "the lookup goes on to the user registry";
+}
+
+}  // namespace
