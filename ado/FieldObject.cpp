@@ -240,7 +240,8 @@ HRESULT FieldObject::put_NumericScale(BYTE scale) {
 HRESULT FieldObject::DispValue(DispatchCall& call) {
     VARIANT v;
     VariantInit(&v);
-    return ReturnVariant(call, get_Value(&v), v);
+    HRESULT hr = get_Value(&v);
+    return ReturnVariant(call, hr, v);
 }
 
 HRESULT FieldObject::DispPutValue(DispatchCall& call) {
@@ -262,22 +263,26 @@ HRESULT FieldObject::DispName(DispatchCall& call) {
 
 HRESULT FieldObject::DispType(DispatchCall& call) {
     DataTypeEnum type = adEmpty;
-    return ReturnI4(call, get_Type(&type), type);
+    HRESULT hr = get_Type(&type);
+    return ReturnI4(call, hr, type);
 }
 
 HRESULT FieldObject::DispDefinedSize(DispatchCall& call) {
     LONG size = 0;
-    return ReturnI4(call, get_DefinedSize(&size), size);
+    HRESULT hr = get_DefinedSize(&size);
+    return ReturnI4(call, hr, size);
 }
 
 HRESULT FieldObject::DispActualSize(DispatchCall& call) {
     LONG size = 0;
-    return ReturnI4(call, get_ActualSize(&size), size);
+    HRESULT hr = get_ActualSize(&size);
+    return ReturnI4(call, hr, size);
 }
 
 HRESULT FieldObject::DispPrecision(DispatchCall& call) {
     BYTE precision = 0;
-    return ReturnI4(call, get_Precision(&precision), precision);
+    HRESULT hr = get_Precision(&precision);
+    return ReturnI4(call, hr, precision);
 }
 
 HRESULT FieldObject::DispPutPrecision(DispatchCall& call) {
@@ -290,7 +295,8 @@ HRESULT FieldObject::DispPutPrecision(DispatchCall& call) {
 
 HRESULT FieldObject::DispNumericScale(DispatchCall& call) {
     BYTE scale = 0;
-    return ReturnI4(call, get_NumericScale(&scale), scale);
+    HRESULT hr = get_NumericScale(&scale);
+    return ReturnI4(call, hr, scale);
 }
 
 HRESULT FieldObject::DispPutNumericScale(DispatchCall& call) {
@@ -303,22 +309,26 @@ HRESULT FieldObject::DispPutNumericScale(DispatchCall& call) {
 
 HRESULT FieldObject::DispAttributes(DispatchCall& call) {
     LONG attributes = 0;
-    return ReturnI4(call, get_Attributes(&attributes), attributes);
+    HRESULT hr = get_Attributes(&attributes);
+    return ReturnI4(call, hr, attributes);
 }
 
 HRESULT FieldObject::DispOriginalValue(DispatchCall& call) {
     VARIANT v;
     VariantInit(&v);
-    return ReturnVariant(call, get_OriginalValue(&v), v);
+    HRESULT hr = get_OriginalValue(&v);
+    return ReturnVariant(call, hr, v);
 }
 
 HRESULT FieldObject::DispUnderlyingValue(DispatchCall& call) {
     VARIANT v;
     VariantInit(&v);
-    return ReturnVariant(call, get_UnderlyingValue(&v), v);
+    HRESULT hr = get_UnderlyingValue(&v);
+    return ReturnVariant(call, hr, v);
 }
 
 HRESULT FieldObject::DispStatus(DispatchCall& call) {
     LONG status = 0;
-    return ReturnI4(call, get_Status(&status), status);
+    HRESULT hr = get_Status(&status);
+    return ReturnI4(call, hr, status);
 }

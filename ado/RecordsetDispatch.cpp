@@ -166,12 +166,14 @@ HRESULT RecordsetObject::DispPutCollect(DispatchCall& call) {
 
 HRESULT RecordsetObject::DispState(DispatchCall& call) {
     LONG state = 0;
-    return ReturnI4(call, get_State(&state), state);
+    HRESULT hr = get_State(&state);
+    return ReturnI4(call, hr, state);
 }
 
 HRESULT RecordsetObject::DispRecordCount(DispatchCall& call) {
     LONG count = 0;
-    return ReturnI4(call, get_RecordCount(&count), count);
+    HRESULT hr = get_RecordCount(&count);
+    return ReturnI4(call, hr, count);
 }
 
 HRESULT RecordsetObject::DispSupports(DispatchCall& call) {
@@ -180,17 +182,20 @@ HRESULT RecordsetObject::DispSupports(DispatchCall& call) {
         return hr;
     }
     VARIANT_BOOL supported = VARIANT_FALSE;
-    return ReturnBool(call, Supports(static_cast<CursorOptionEnum>(option), &supported), supported);
+    HRESULT hr = Supports(static_cast<CursorOptionEnum>(option), &supported);
+    return ReturnBool(call, hr, supported);
 }
 
 HRESULT RecordsetObject::DispBOF(DispatchCall& call) {
     VARIANT_BOOL b = VARIANT_FALSE;
-    return ReturnBool(call, get_BOF(&b), b);
+    HRESULT hr = get_BOF(&b);
+    return ReturnBool(call, hr, b);
 }
 
 HRESULT RecordsetObject::DispEOF(DispatchCall& call) {
     VARIANT_BOOL b = VARIANT_FALSE;
-    return ReturnBool(call, get_EOF(&b), b);
+    HRESULT hr = get_EOF(&b);
+    return ReturnBool(call, hr, b);
 }
 
 HRESULT RecordsetObject::DispMoveFirst(DispatchCall& /*call*/) {
@@ -217,7 +222,8 @@ HRESULT RecordsetObject::DispMove(DispatchCall& call) {
 
 HRESULT RecordsetObject::DispAbsolutePosition(DispatchCall& call) {
     LONG position = 0;
-    return ReturnI4(call, get_AbsolutePosition(&position), position);
+    HRESULT hr = get_AbsolutePosition(&position);
+    return ReturnI4(call, hr, position);
 }
 
 HRESULT RecordsetObject::DispPutAbsolutePosition(DispatchCall& call) {
@@ -268,17 +274,20 @@ HRESULT RecordsetObject::DispDelete(DispatchCall& call) {
 
 HRESULT RecordsetObject::DispEditMode(DispatchCall& call) {
     EditModeEnum mode = adEditNone;
-    return ReturnI4(call, get_EditMode(&mode), mode);
+    HRESULT hr = get_EditMode(&mode);
+    return ReturnI4(call, hr, mode);
 }
 
 HRESULT RecordsetObject::DispStatus(DispatchCall& call) {
     LONG status = 0;
-    return ReturnI4(call, get_Status(&status), status);
+    HRESULT hr = get_Status(&status);
+    return ReturnI4(call, hr, status);
 }
 
 HRESULT RecordsetObject::DispLockType(DispatchCall& call) {
     LockTypeEnum lockType = adLockUnspecified;
-    return ReturnI4(call, get_LockType(&lockType), lockType);
+    HRESULT hr = get_LockType(&lockType);
+    return ReturnI4(call, hr, lockType);
 }
 
 HRESULT RecordsetObject::DispPutLockType(DispatchCall& call) {
@@ -291,7 +300,8 @@ HRESULT RecordsetObject::DispPutLockType(DispatchCall& call) {
 
 HRESULT RecordsetObject::DispCursorType(DispatchCall& call) {
     CursorTypeEnum cursorType = adOpenUnspecified;
-    return ReturnI4(call, get_CursorType(&cursorType), cursorType);
+    HRESULT hr = get_CursorType(&cursorType);
+    return ReturnI4(call, hr, cursorType);
 }
 
 HRESULT RecordsetObject::DispPutCursorType(DispatchCall& call) {
@@ -304,7 +314,8 @@ HRESULT RecordsetObject::DispPutCursorType(DispatchCall& call) {
 
 HRESULT RecordsetObject::DispCursorLocation(DispatchCall& call) {
     CursorLocationEnum location = adUseServer;
-    return ReturnI4(call, get_CursorLocation(&location), location);
+    HRESULT hr = get_CursorLocation(&location);
+    return ReturnI4(call, hr, location);
 }
 
 HRESULT RecordsetObject::DispPutCursorLocation(DispatchCall& call) {
