@@ -4,31 +4,15 @@
 
 #include "com/Locale.h"
 #include "com/NumberParse.h"
+#include "com/TextCase.h"
 #include "com/Variant.h"
 
 namespace {
 
-template <class T>
-HRESULT IntegerFromStr(const OLECHAR* str, LCID lcid, T* out) {
-    if (!out) {
-        return E_INVALIDARG;
-    }
-    ParsedNumber number;
-    HRESULT hr = ParseNumberText(str, lcid, &number);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    T value{};
-    hr = ParsedToInteger(number, &value);
-    if (SUCCEEDED(hr)) {
-        *out = value;
-    }
-    return hr;
-}
-
+// Parses `str` and converts the number with `convert`; `out` is written on success only.
 template <class T>
 HRESULT ValueFromStr(const OLECHAR* str, LCID lcid, T* out,
-                     HRESULT (*convert)(const DecimalNumber&, T*)) {
+                     HRESULT (*convert)(const ParsedNumber&, T*)) {
     if (!out) {
         return E_INVALIDARG;
     }
@@ -38,30 +22,22 @@ HRESULT ValueFromStr(const OLECHAR* str, LCID lcid, T* out,
         return hr;
     }
     T value{};
-    hr = convert(ParsedToDecimal(number), &value);
+    hr = convert(number, &value);
     if (SUCCEEDED(hr)) {
         *out = value;
     }
     return hr;
 }
 
-OLECHAR FoldCase(OLECHAR c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return static_cast<OLECHAR>(c + 0x20);
-    }
-    return c;
+template <class T>
+HRESULT IntegerFromStr(const OLECHAR* str, LCID lcid, T* out) {
+    return ValueFromStr(str, lcid, out, &ParsedToInteger<T>);
 }
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
+// Non-integers read the decimal value, "&H" / "&O" patterns included.
+template <class T, HRESULT (*Convert)(const DecimalNumber&, T*)>
+HRESULT FromDecimal(const ParsedNumber& number, T* out) {
+    return Convert(ParsedToDecimal(number), out);
 }
 
 }  // namespace
@@ -104,19 +80,19 @@ HRESULT VarUI8FromStr(const OLECHAR* str, LCID lcid, ULONG, ULONGLONG* out) {
 }
 
 HRESULT VarR4FromStr(const OLECHAR* str, LCID lcid, ULONG, float* out) {
-    return ValueFromStr(str, lcid, out, &DecimalToFloat);
+    return ValueFromStr(str, lcid, out, &FromDecimal<float, DecimalToFloat>);
 }
 
 HRESULT VarR8FromStr(const OLECHAR* str, LCID lcid, ULONG, double* out) {
-    return ValueFromStr(str, lcid, out, &DecimalToDouble);
+    return ValueFromStr(str, lcid, out, &FromDecimal<double, DecimalToDouble>);
 }
 
 HRESULT VarCyFromStr(const OLECHAR* str, LCID lcid, ULONG, CY* out) {
-    return ValueFromStr(str, lcid, out, &DecimalToCy);
+    return ValueFromStr(str, lcid, out, &FromDecimal<CY, DecimalToCy>);
 }
 
 HRESULT VarDecFromStr(const OLECHAR* str, LCID lcid, ULONG, DECIMAL* out) {
-    return ValueFromStr(str, lcid, out, &DecimalToDec);
+    return ValueFromStr(str, lcid, out, &FromDecimal<DECIMAL, DecimalToDec>);
 }
 
 HRESULT VarBoolFromStr(const OLECHAR* str, LCID lcid, ULONG flags, VARIANT_BOOL* out) {
@@ -131,13 +107,13 @@ HRESULT VarBoolFromStr(const OLECHAR* str, LCID lcid, ULONG flags, VARIANT_BOOL*
     const std::u16string_view text = str ? std::u16string_view(str) : std::u16string_view();
     const LocaleData& english = EnglishLocaleData();
     const bool local = (flags & VAR_LOCALBOOL) != 0;
-    if (EqualsIgnoringCase(text, english.trueWord) || text == u"#TRUE#" ||
-        (local && EqualsIgnoringCase(text, locale->trueWord))) {
+    if (EqualsIgnoreCase(text, english.trueWord) || text == u"#TRUE#" ||
+        (local && EqualsIgnoreCase(text, locale->trueWord))) {
         *out = VARIANT_TRUE;
         return S_OK;
     }
-    if (EqualsIgnoringCase(text, english.falseWord) || text == u"#FALSE#" ||
-        (local && EqualsIgnoringCase(text, locale->falseWord))) {
+    if (EqualsIgnoreCase(text, english.falseWord) || text == u"#FALSE#" ||
+        (local && EqualsIgnoreCase(text, locale->falseWord))) {
         *out = VARIANT_FALSE;
         return S_OK;
     }

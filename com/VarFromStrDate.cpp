@@ -8,6 +8,7 @@
 
 #include "com/Locale.h"
 #include "com/NumberParse.h"
+#include "com/TextCase.h"
 #include "com/Variant.h"
 
 namespace {
@@ -27,35 +28,17 @@ bool IsLetter(OLECHAR c) {
            (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 
-OLECHAR FoldCase(OLECHAR c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return static_cast<OLECHAR>(c + 0x20);
-    }
-    return c;
-}
-
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    if (prefix.empty() || text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (FoldCase(text[i]) != FoldCase(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && StartsWithIgnoringCase(a, b);
+    return !prefix.empty() && text.size() >= prefix.size() &&
+           EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 // A month named in English or in the locale, in full or abbreviated.
 std::optional<unsigned> MonthNamed(std::u16string_view word, const LocaleData& locale) {
     for (const LocaleData* data : {&EnglishLocaleData(), &locale}) {
         for (unsigned m = 0; m < 12; ++m) {
-            if (EqualsIgnoringCase(word, data->months[m]) ||
-                EqualsIgnoringCase(word, data->monthAbbreviations[m])) {
+            if (EqualsIgnoreCase(word, data->months[m]) ||
+                EqualsIgnoreCase(word, data->monthAbbreviations[m])) {
                 return m + 1;
             }
         }
@@ -66,8 +49,8 @@ std::optional<unsigned> MonthNamed(std::u16string_view word, const LocaleData& l
 bool IsWeekdayName(std::u16string_view word, const LocaleData& locale) {
     for (const LocaleData* data : {&EnglishLocaleData(), &locale}) {
         for (unsigned d = 0; d < 7; ++d) {
-            if (EqualsIgnoringCase(word, data->weekdays[d]) ||
-                EqualsIgnoringCase(word, data->weekdayAbbreviations[d])) {
+            if (EqualsIgnoreCase(word, data->weekdays[d]) ||
+                EqualsIgnoreCase(word, data->weekdayAbbreviations[d])) {
                 return true;
             }
         }

@@ -187,78 +187,62 @@ struct Conversion {
     VARIANT expected;
 };
 
-VARIANT I4(LONG x) {
-    VARIANT v = Make(VT_I4);
-    v.lVal = x;
+// A variant of type `vt` holding `x` in its member `field`.
+template <class T>
+VARIANT Of(VARTYPE vt, T VARIANT::*field, T x) {
+    VARIANT v = Make(vt);
+    v.*field = x;
     return v;
+}
+VARIANT I4(LONG x) {
+    return Of(VT_I4, &VARIANT::lVal, x);
 }
 VARIANT UI4(ULONG x) {
-    VARIANT v = Make(VT_UI4);
-    v.ulVal = x;
-    return v;
+    return Of(VT_UI4, &VARIANT::ulVal, x);
 }
 VARIANT UI2(USHORT x) {
-    VARIANT v = Make(VT_UI2);
-    v.uiVal = x;
-    return v;
+    return Of(VT_UI2, &VARIANT::uiVal, x);
 }
 VARIANT I8(LONGLONG x) {
-    VARIANT v = Make(VT_I8);
-    v.llVal = x;
-    return v;
+    return Of(VT_I8, &VARIANT::llVal, x);
 }
 VARIANT UI8(ULONGLONG x) {
-    VARIANT v = Make(VT_UI8);
-    v.ullVal = x;
-    return v;
+    return Of(VT_UI8, &VARIANT::ullVal, x);
 }
 VARIANT I2(SHORT x) {
-    VARIANT v = Make(VT_I2);
-    v.iVal = x;
-    return v;
+    return Of(VT_I2, &VARIANT::iVal, x);
 }
 VARIANT R4(float x) {
-    VARIANT v = Make(VT_R4);
-    v.fltVal = x;
-    return v;
+    return Of(VT_R4, &VARIANT::fltVal, x);
 }
 VARIANT R8(double x) {
-    VARIANT v = Make(VT_R8);
-    v.dblVal = x;
-    return v;
+    return Of(VT_R8, &VARIANT::dblVal, x);
 }
 VARIANT Date(double x) {
-    VARIANT v = Make(VT_DATE);
-    v.date = x;
-    return v;
-}
-VARIANT Cy(LONGLONG scaled) {
-    VARIANT v = Make(VT_CY);
-    v.cyVal.int64 = scaled;
-    return v;
+    return Of(VT_DATE, &VARIANT::date, x);
 }
 VARIANT Bool(VARIANT_BOOL x) {
-    VARIANT v = Make(VT_BOOL);
-    v.boolVal = x;
-    return v;
-}
-VARIANT Dec(bool negative, ULONG hi, ULONGLONG lo, BYTE scale) {
-    VARIANT v = Make(VT_DECIMAL);
-    v.decVal.sign = negative ? DECIMAL_NEG : 0;
-    v.decVal.Hi32 = hi;
-    v.decVal.Lo64 = lo;
-    v.decVal.scale = scale;
-    return v;
-}
-VARIANT I1(signed char x) {
-    VARIANT v = Make(VT_I1);
-    v.cVal = static_cast<char>(x);
-    return v;
+    return Of(VT_BOOL, &VARIANT::boolVal, x);
 }
 VARIANT UI1(BYTE x) {
-    VARIANT v = Make(VT_UI1);
-    v.bVal = x;
-    return v;
+    return Of(VT_UI1, &VARIANT::bVal, x);
+}
+VARIANT I1(signed char x) {
+    return Of(VT_I1, &VARIANT::cVal, static_cast<char>(x));
+}
+VARIANT Cy(LONGLONG scaled) {
+    return Of(VT_CY, &VARIANT::cyVal, CY{scaled});
+}
+VARIANT Error(SCODE code) {
+    return Of(VT_ERROR, &VARIANT::scode, code);
+}
+VARIANT Dec(bool negative, ULONG hi, ULONGLONG lo, BYTE scale) {
+    DECIMAL d{};
+    d.sign = negative ? DECIMAL_NEG : 0;
+    d.Hi32 = hi;
+    d.Lo64 = lo;
+    d.scale = scale;
+    return Of(VT_DECIMAL, &VARIANT::decVal, d);
 }
 
 TEST(VariantChangeType, ConvertsBetweenTheNumericTypes) {
@@ -299,18 +283,8 @@ TEST(VariantChangeType, ConvertsBetweenTheNumericTypes) {
         {"true to date", Bool(VARIANT_TRUE), VT_DATE, S_OK, Date(-1)},
         {"real beyond the dates", R8(3e6), VT_DATE, DISP_E_OVERFLOW, none},
         {"date as real", Date(45000.5), VT_R8, S_OK, R8(45000.5)},
-        {"error to error",
-         [] {
-             VARIANT e = Make(VT_ERROR);
-             e.scode = DISP_E_PARAMNOTFOUND;
-             return e;
-         }(),
-         VT_ERROR, S_OK,
-         [] {
-             VARIANT e = Make(VT_ERROR);
-             e.scode = DISP_E_PARAMNOTFOUND;
-             return e;
-         }()},
+        {"error to error", Error(DISP_E_PARAMNOTFOUND), VT_ERROR, S_OK,
+         Error(DISP_E_PARAMNOTFOUND)},
         {"integer to error", I4(5), VT_ERROR, DISP_E_TYPEMISMATCH, none},
         {"null to empty", Make(VT_NULL), VT_EMPTY, DISP_E_TYPEMISMATCH, none},
     };
