@@ -91,3 +91,9 @@ inline void AddRow(_Recordset* rs, LONG id, std::u16string_view name) {
     ASSERT_EQ(FieldAt(rs, Text(u"Name"))->put_Value(Text(name).Raw()), S_OK);
     ASSERT_EQ(rs->Update(missing.Raw(), missing.Raw()), S_OK);
 }
+
+// Adds one row with only ID set, in one AddNew call.
+inline void AddRowWithId(_Recordset* rs, LONG id) {
+    OleVariant name = Text(u"ID");
+    ASSERT_EQ(rs->AddNew(name.Raw(), OleVariant::FromI4(id).Raw()), S_OK);
+}
