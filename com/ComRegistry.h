@@ -37,8 +37,9 @@
 // A CMake step may write such a file with file(WRITE) or file(GENERATE), or a program may
 // call ComWriteRegistrationFile.
 //
-// Every function here returns an HRESULT and, when it fails, records a description a person
-// can act on as the thread's error object (GetErrorInfo), naming the file and the cause.
+// The functions that change files return an HRESULT and, when they fail, record a description
+// a person can act on as the thread's error object (GetErrorInfo), naming the file and the
+// cause.
 
 #include <span>
 #include <string>

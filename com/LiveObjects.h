@@ -2,7 +2,9 @@
 // A process-wide count of live automation objects. Every object built on UnknownObject or
 // DispatchObject counts itself while it exists, in whichever library it lives, because the
 // counter sits in this shared runtime. Tests read it before and after a case to prove that
-// every reference handed out was given back.
+// every reference handed out was given back; they compare with the count at the start rather
+// than with zero, because built-in class factories (CoRegisterBuiltinClass) live as long as
+// the process.
 
 class LiveObjects {
   public:
