@@ -33,6 +33,9 @@ class FieldRules {
     // variable-length types, adVariant and adChapter.
     static uint32_t FixedSize(DataTypeEnum type);
     static bool IsFixedSize(DataTypeEnum type) { return FixedSize(type) != 0; }
+    // Types that carry adFldFixed: the fixed-size ones plus adChar, adWChar and adBinary
+    // (fixed length n, padded).
+    static bool IsFixedLength(DataTypeEnum type);
     // adLongVarChar, adLongVarWChar, adLongVarBinary and adBSTR.
     static bool IsLong(DataTypeEnum type);
     // Any of the string types (ANSI, Unicode, BSTR).

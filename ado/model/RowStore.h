@@ -83,6 +83,7 @@ class RowStore {
     const uint8_t* Record(RowId row) const {
         return blocks_[row >> kRowsPerBlockLog2].get() + (row & (kRowsPerBlock - 1)) * recordSize_;
     }
+    TextRef CopyBytesFrom(const RowStore& source, TextRef ref);
     void ClearNull(RowId row, size_t column) {
         Record(row)[2 + column / 8] &= static_cast<uint8_t>(~(1u << (column % 8)));
     }
@@ -90,7 +91,10 @@ class RowStore {
     static constexpr unsigned kRowsPerBlockLog2 = 14;
     static constexpr size_t kRowsPerBlock = size_t{1} << kRowsPerBlockLog2;
 
+    enum class CellKind : uint8_t { Plain, Text, Variant };
+
     std::vector<uint32_t> offsets_;
+    std::vector<CellKind> kinds_;
     size_t recordSize_ = 2;
     size_t rows_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
@@ -100,5 +104,8 @@ class RowStore {
         size_t used = 0;
         size_t capacity = 0;
     };
+    static constexpr size_t kNoBlock = SIZE_MAX;
     std::vector<ArenaBlock> arena_;
+    // The block that receives small values.
+    size_t smallBlock_ = kNoBlock;
 };

@@ -33,6 +33,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ado/model/AdoResult.h"
@@ -56,6 +57,9 @@ class Rowset {
     ~Rowset();
     Rowset(const Rowset&) = delete;
     Rowset& operator=(const Rowset&) = delete;
+    // Moving keeps row ids; child rowsets are shared, so their addresses stay too.
+    Rowset(Rowset&&) noexcept;
+    Rowset& operator=(Rowset&&) noexcept;
 
     // ---- Columns ----------------------------------------------------------------------
     size_t FieldCount() const { return fields_.size(); }
@@ -140,11 +144,12 @@ class Rowset {
     // Whether a Modified row's column was assigned during its edit (written in rs:update).
     bool IsAssigned(RowId row, size_t column) const;
 
-    // The reader's path: a row in a given state at the end (Unchanged, Inserted, Modified or
-    // Deleted). A Modified or Deleted row from a file gets an original record too: the reader
-    // fills it through MutableOriginal and marks assigned columns with MarkAssigned.
+    // The reader's path: a row in a given state (Unchanged, Inserted or Deleted) at the end,
+    // every cell null (adVariant cells Empty); fill it through Current(). For a pending
+    // update, fill the original values, call KeepOriginal (the row becomes Modified with those
+    // as its original), then store the new values and MarkAssigned each written column.
     RowId AppendStoredRow(RowStatus status);
-    RowStore& MutableOriginals() { return originals_; }
+    void KeepOriginal(RowId row);
     void MarkAssigned(RowId row, size_t column);
 
     // Chapter cells: the child rows a parent row's chapter column lists, in order.
@@ -159,7 +164,10 @@ class Rowset {
     static constexpr uint8_t kDuplicateRow = 0x1;
 
   private:
+    std::vector<DataTypeEnum> ColumnTypes() const;
     void EnsureLayout();
+    void SetStatus(RowId row, RowStatus status);
+    RowId NewRecord(RowStatus status);
     void InvalidateVisible();
     void BuildVisible() const;
 
@@ -168,9 +176,9 @@ class Rowset {
     RowStore current_;
     RowStore originals_;
     bool laidOut_ = false;
-    // Row id -> original record (Modified / Deleted rows), and per original the assigned
-    // columns, one bit each.
-    std::vector<std::pair<RowId, RowId>> originalIndex_;
+    // Row id -> original record (Modified rows, and Deleted rows that were modified), and per
+    // original record the assigned columns, one bit each.
+    std::unordered_map<RowId, RowId> originalOf_;
     std::vector<uint64_t> assigned_;
     size_t assignedWords_ = 0;
     size_t pendingCount_ = 0;

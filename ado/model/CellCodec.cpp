@@ -1,0 +1,552 @@
+#include "ado/model/CellCodec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ado/model/DateParts.h"
+#include "ado/model/DecimalValue.h"
+#include "ado/model/FieldRules.h"
+#include "ado/model/TextForms.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "com/OleVariant.h"
+
+namespace {
+
+std::string Quoted(const FieldDef& field) {
+    return "column '" + field.Name + "'";
+}
+
+AdoResult DoesNotFit(const FieldDef& field, const std::string& why) {
+    return AdoResult::Failure(AdoError::MultipleStepErrors, Quoted(field) + ": " + why);
+}
+
+AdoResult CannotConvert(const FieldDef& field, VARTYPE vt) {
+    return AdoResult::Failure(AdoError::UnsupportedConversion,
+                              Quoted(field) + ": a value of variant type " + std::to_string(vt) +
+                                  " cannot be stored in it");
+}
+
+template <class T>
+void PutCell(CellCodec::Prepared& out, const T& value) {
+    static_assert(sizeof(T) <= sizeof(out.Cell));
+    std::memcpy(out.Cell, &value, sizeof(T));
+}
+
+template <class T>
+T CellAs(const CellCodec::Prepared& in) {
+    T value;
+    std::memcpy(&value, in.Cell, sizeof(T));
+    return value;
+}
+
+bool AcceptsNull(const FieldDef& field) {
+    return field.Has(adFldIsNullable) || field.Has(adFldMayBeNull);
+}
+
+// Variant subtypes an adVariant column keeps: numbers, dates, Booleans.
+bool IsVariantScalar(VARTYPE vt) {
+    switch (vt) {
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_INT:
+        case VT_UINT:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_BOOL:
+        case VT_DECIMAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+VariantCell PackVariant(const VARIANT& v) {
+    VariantCell cell{};
+    cell.Vt = v.vt;
+    switch (v.vt) {
+        case VT_DECIMAL:
+            cell.DecScale = v.decVal.scale;
+            cell.DecSign = v.decVal.sign;
+            cell.DecHi32 = v.decVal.Hi32;
+            cell.Payload = v.decVal.Lo64;
+            break;
+        case VT_INT:
+            cell.Vt = VT_I4;
+            std::memcpy(&cell.Payload, &v.intVal, sizeof v.intVal);
+            break;
+        case VT_UINT:
+            cell.Vt = VT_UI4;
+            std::memcpy(&cell.Payload, &v.uintVal, sizeof v.uintVal);
+            break;
+        default:
+            // Every other kept subtype lives in the first 8 bytes of the value union.
+            std::memcpy(&cell.Payload, &v.llVal, sizeof cell.Payload);
+            break;
+    }
+    return cell;
+}
+
+// Strings the text needs converting from UTF-16; returns the UTF-8 form.
+std::string BstrToUtf8(BSTR b) {
+    return Utf16ToUtf8(BstrView(b));
+}
+
+AdoResult AllocString(std::string_view utf8, VARIANT* out) {
+    const std::u16string wide = Utf8ToUtf16(utf8);
+    BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    if (!b) {
+        AdoResult r;
+        r.Code = E_OUTOFMEMORY;
+        r.Description = "Out of memory.";
+        return r;
+    }
+    out->vt = VT_BSTR;
+    out->bstrVal = b;
+    return AdoResult::Success();
+}
+
+AdoResult PrepareText(const FieldDef& field, BSTR text, CellCodec::Prepared& out) {
+    const UINT units = SysStringLen(text);
+    std::string utf8 = BstrToUtf8(text);
+    const bool ansi = FieldRules::IsAnsiText(field.Type);
+    const size_t length = ansi ? utf8.size() : units;
+    if (length > field.MaxLength) {
+        return DoesNotFit(field, "the text takes " + std::to_string(length) +
+                                     (ansi ? " bytes" : " characters") + ", more than its size " +
+                                     std::to_string(field.MaxLength));
+    }
+    if (field.Type == adChar || field.Type == adWChar) {
+        utf8.append(field.MaxLength - length, ' ');
+    }
+    out.Bytes = std::move(utf8);
+    return AdoResult::Success();
+}
+
+AdoResult PrepareBinary(const FieldDef& field, BSTR text, CellCodec::Prepared& out) {
+    std::string bytes;
+    if (!TextForms::ParseHex(BstrToUtf8(text), bytes)) {
+        return DoesNotFit(field, "binary values are given as pairs of hexadecimal digits");
+    }
+    if (bytes.size() > field.MaxLength) {
+        return DoesNotFit(field, "the value takes " + std::to_string(bytes.size()) +
+                                     " bytes, more than its size " +
+                                     std::to_string(field.MaxLength));
+    }
+    if (field.Type == adBinary) {
+        bytes.append(field.MaxLength - bytes.size(), '\0');
+    }
+    out.Bytes = std::move(bytes);
+    return AdoResult::Success();
+}
+
+AdoResult PrepareDecimal(const FieldDef& field, DECIMAL value, CellCodec::Prepared& out) {
+    const int scale = field.NumericScale;
+    const int precision = field.Precision;
+    if (scale <= DecimalValue::kMaxScale) {
+        if (field.Type == adNumeric || value.scale > scale) {
+            if (!DecimalValue::Rescale(value, scale)) {
+                return DoesNotFit(field, "the value does not fit its scale");
+            }
+        }
+        if (precision <= 38 && DecimalValue::Digits(value) - value.scale > precision - scale &&
+            !DecimalValue::IsZero(value)) {
+            return DoesNotFit(field, "the value has more digits than its precision " +
+                                         std::to_string(precision) + " allows");
+        }
+    }
+    PutCell(out, value);
+    return AdoResult::Success();
+}
+
+AdoResult PrepareDate(const FieldDef& field, DATE date, CellCodec::Prepared& out) {
+    DbTimestamp ts{};
+    const bool ms = field.Type == adDBTimeStamp || field.Type == adFileTime;
+    if (!DateParts::FromDate(date, ms, ts)) {
+        return DoesNotFit(field, "the date is outside the range of dates");
+    }
+    switch (field.Type) {
+        case adDate:
+            PutCell(out, date);
+            break;
+        case adDBDate:
+            PutCell(out, DbDate{ts.Year, ts.Month, ts.Day});
+            break;
+        case adDBTime:
+            PutCell(out, DbTime{ts.Hour, ts.Minute, ts.Second});
+            break;
+        case adDBTimeStamp:
+            PutCell(out, ts);
+            break;
+        default: {
+            FileTimeTicks ticks{};
+            if (!DateParts::ToFileTime(ts, ticks)) {
+                return DoesNotFit(field, "file times start at 1601-01-01");
+            }
+            PutCell(out, ticks);
+            break;
+        }
+    }
+    return AdoResult::Success();
+}
+
+}  // namespace
+
+VARTYPE CellCodec::AutomationType(DataTypeEnum type) {
+    switch (type) {
+        case adTinyInt:
+            return VT_I1;
+        case adSmallInt:
+            return VT_I2;
+        case adInteger:
+            return VT_I4;
+        case adBigInt:
+            return VT_I8;
+        case adUnsignedTinyInt:
+            return VT_UI1;
+        case adUnsignedSmallInt:
+            return VT_UI2;
+        case adUnsignedInt:
+            return VT_UI4;
+        case adUnsignedBigInt:
+            return VT_UI8;
+        case adSingle:
+            return VT_R4;
+        case adDouble:
+            return VT_R8;
+        case adCurrency:
+            return VT_CY;
+        case adBoolean:
+            return VT_BOOL;
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+            return VT_DECIMAL;
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+        case adFileTime:
+            return VT_DATE;
+        case adVariant:
+        case adChapter:
+            return VT_EMPTY;
+        default:
+            return VT_BSTR;
+    }
+}
+
+AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepared& out) {
+    OleVariant v;
+    if (FAILED(VariantCopyInd(v.Ptr(), &value))) {
+        return CannotConvert(field, value.vt);
+    }
+    Prepared result;
+    const VARTYPE vt = v.Type();
+    if (field.Type == adChapter) {
+        return AdoResult::Failure(AdoError::UnsupportedConversion,
+                                  Quoted(field) + ": a chapter column cannot be assigned");
+    }
+    if (field.Type == adVariant) {
+        if (vt == VT_NULL) {
+            if (!AcceptsNull(field)) {
+                return DoesNotFit(field, "the column does not accept null");
+            }
+            result.Null = true;
+        } else if (vt == VT_EMPTY || IsVariantScalar(vt)) {
+            PutCell(result, PackVariant(v.Raw()));
+        } else {
+            return CannotConvert(field, vt);
+        }
+        out = std::move(result);
+        return AdoResult::Success();
+    }
+    if (vt == VT_EMPTY || vt == VT_NULL) {
+        if (!AcceptsNull(field)) {
+            return DoesNotFit(field, "the column does not accept null");
+        }
+        result.Null = true;
+        out = std::move(result);
+        return AdoResult::Success();
+    }
+    if ((vt & VT_ARRAY) || vt == VT_DISPATCH || vt == VT_UNKNOWN || vt == VT_ERROR) {
+        return CannotConvert(field, vt);
+    }
+    const VARTYPE target = AutomationType(field.Type);
+    OleVariant converted;
+    const HRESULT hr = VariantChangeType(converted.Ptr(), v.Ptr(), 0, target);
+    if (FAILED(hr)) {
+        if (hr == DISP_E_OVERFLOW) {
+            return DoesNotFit(field, "the value is out of the column type's range");
+        }
+        if (hr == DISP_E_TYPEMISMATCH) {
+            return DoesNotFit(field, "the value cannot be read as the column's type");
+        }
+        return CannotConvert(field, vt);
+    }
+    const VARIANT& c = converted.Raw();
+    AdoResult r = AdoResult::Success();
+    switch (field.Type) {
+        case adTinyInt:
+            PutCell(result, static_cast<int8_t>(c.cVal));
+            break;
+        case adUnsignedTinyInt:
+            PutCell(result, c.bVal);
+            break;
+        case adSmallInt:
+            PutCell(result, c.iVal);
+            break;
+        case adUnsignedSmallInt:
+            PutCell(result, c.uiVal);
+            break;
+        case adInteger:
+            PutCell(result, c.lVal);
+            break;
+        case adUnsignedInt:
+            PutCell(result, c.ulVal);
+            break;
+        case adBigInt:
+            PutCell(result, c.llVal);
+            break;
+        case adUnsignedBigInt:
+            PutCell(result, c.ullVal);
+            break;
+        case adSingle:
+            PutCell(result, c.fltVal);
+            break;
+        case adDouble:
+            PutCell(result, c.dblVal);
+            break;
+        case adCurrency:
+            PutCell(result, c.cyVal);
+            break;
+        case adBoolean:
+            PutCell(result, static_cast<VARIANT_BOOL>(c.boolVal ? VARIANT_TRUE : VARIANT_FALSE));
+            break;
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+            r = PrepareDecimal(field, c.decVal, result);
+            break;
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp:
+        case adFileTime:
+            r = PrepareDate(field, c.date, result);
+            break;
+        case adGUID: {
+            GUID guid;
+            if (!TextForms::ParseGuid(BstrToUtf8(c.bstrVal), guid)) {
+                return DoesNotFit(field,
+                                  "a GUID is written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+            }
+            PutCell(result, guid);
+            break;
+        }
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            r = PrepareBinary(field, c.bstrVal, result);
+            break;
+        default:
+            r = PrepareText(field, c.bstrVal, result);
+            break;
+    }
+    if (r.Ok()) {
+        out = std::move(result);
+    }
+    return r;
+}
+
+void CellCodec::Store(const FieldDef& field, RowStore& store, RowId row, size_t column,
+                      const Prepared& value) {
+    if (value.Null) {
+        store.SetNull(row, column);
+        return;
+    }
+    if (FieldRules::IsText(field.Type) || FieldRules::IsBinary(field.Type)) {
+        store.PutText(row, column, value.Bytes);
+        return;
+    }
+    switch (FieldRules::CellSize(field.Type)) {
+        case 1:
+            store.Put(row, column, CellAs<uint8_t>(value));
+            break;
+        case 2:
+            store.Put(row, column, CellAs<uint16_t>(value));
+            break;
+        case 4:
+            store.Put(row, column, CellAs<uint32_t>(value));
+            break;
+        case 6:
+            store.Put(row, column, CellAs<DbDate>(value));
+            break;
+        case 8:
+            store.Put(row, column, CellAs<uint64_t>(value));
+            break;
+        default:
+            store.Put(row, column, CellAs<VariantCell>(value));
+            break;
+    }
+}
+
+AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId row, size_t column,
+                          VARIANT* out) {
+    VARIANT v;
+    VariantInit(&v);
+    if (store.IsNull(row, column)) {
+        v.vt = VT_NULL;
+        *out = v;
+        return AdoResult::Success();
+    }
+    switch (field.Type) {
+        case adTinyInt:
+            v.vt = VT_I1;
+            v.cVal = static_cast<char>(store.Get<int8_t>(row, column));
+            break;
+        case adUnsignedTinyInt:
+            v.vt = VT_UI1;
+            v.bVal = store.Get<uint8_t>(row, column);
+            break;
+        case adSmallInt:
+            v.vt = VT_I2;
+            v.iVal = store.Get<int16_t>(row, column);
+            break;
+        case adUnsignedSmallInt:
+            v.vt = VT_UI2;
+            v.uiVal = store.Get<uint16_t>(row, column);
+            break;
+        case adInteger:
+            v.vt = VT_I4;
+            v.lVal = store.Get<int32_t>(row, column);
+            break;
+        case adUnsignedInt:
+            v.vt = VT_UI4;
+            v.ulVal = store.Get<uint32_t>(row, column);
+            break;
+        case adBigInt:
+            v.vt = VT_I8;
+            v.llVal = store.Get<int64_t>(row, column);
+            break;
+        case adUnsignedBigInt:
+            v.vt = VT_UI8;
+            v.ullVal = store.Get<uint64_t>(row, column);
+            break;
+        case adSingle:
+            v.vt = VT_R4;
+            v.fltVal = store.Get<float>(row, column);
+            break;
+        case adDouble:
+            v.vt = VT_R8;
+            v.dblVal = store.Get<double>(row, column);
+            break;
+        case adCurrency:
+            v.vt = VT_CY;
+            v.cyVal = store.Get<CY>(row, column);
+            break;
+        case adBoolean:
+            v.vt = VT_BOOL;
+            v.boolVal = store.Get<VARIANT_BOOL>(row, column);
+            break;
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+            v.decVal = store.Get<DECIMAL>(row, column);
+            v.vt = VT_DECIMAL;
+            break;
+        case adDate:
+            v.vt = VT_DATE;
+            v.date = store.Get<DATE>(row, column);
+            break;
+        case adDBDate: {
+            const DbDate d = store.Get<DbDate>(row, column);
+            v.vt = VT_DATE;
+            if (!DateParts::ToDate(DbTimestamp{d.Year, d.Month, d.Day, 0, 0, 0, 0}, v.date)) {
+                v.date = 0;
+            }
+            break;
+        }
+        case adDBTime: {
+            const DbTime t = store.Get<DbTime>(row, column);
+            v.vt = VT_DATE;
+            v.date = (t.Hour * 3600.0 + t.Minute * 60.0 + t.Second) / 86400.0;
+            break;
+        }
+        case adDBTimeStamp:
+        case adFileTime: {
+            DbTimestamp ts{};
+            if (field.Type == adFileTime) {
+                DateParts::FromFileTime(store.Get<FileTimeTicks>(row, column), ts);
+            } else {
+                ts = store.Get<DbTimestamp>(row, column);
+            }
+            v.vt = VT_DATE;
+            if (!DateParts::ToDate(ts, v.date)) {
+                // Outside the automation date's years: the format's own text is the faithful
+                // form.
+                char text[40];
+                std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02u", ts.Year, ts.Month,
+                              ts.Day, ts.Hour, ts.Minute, ts.Second);
+                return AllocString(text, out);
+            }
+            break;
+        }
+        case adGUID:
+            return AllocString(TextForms::FormatGuid(store.Get<GUID>(row, column)), out);
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            return AllocString(TextForms::FormatHex(store.Text(row, column)), out);
+        case adVariant: {
+            const VariantCell cell = store.Get<VariantCell>(row, column);
+            if (cell.Vt == VT_BSTR) {
+                TextRef ref;
+                std::memcpy(&ref, &cell.Payload, sizeof ref);
+                return AllocString(store.Bytes(ref), out);
+            }
+            if (cell.Vt == VT_DECIMAL) {
+                v.decVal.scale = cell.DecScale;
+                v.decVal.sign = cell.DecSign;
+                v.decVal.Hi32 = cell.DecHi32;
+                v.decVal.Lo64 = cell.Payload;
+            } else {
+                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
+            }
+            v.vt = cell.Vt;
+            break;
+        }
+        case adChapter:
+            v.vt = VT_EMPTY;
+            break;
+        default:
+            return AllocString(store.Text(row, column), out);
+    }
+    *out = v;
+    return AdoResult::Success();
+}
+
+LONG CellCodec::ActualSize(const FieldDef& field, const RowStore& store, RowId row, size_t column) {
+    if (store.IsNull(row, column)) {
+        return 0;
+    }
+    if (FieldRules::IsBinary(field.Type) || FieldRules::IsAnsiText(field.Type)) {
+        return static_cast<LONG>(store.Text(row, column).size());
+    }
+    if (FieldRules::IsText(field.Type)) {
+        return static_cast<LONG>(TextForms::Utf16Length(store.Text(row, column)));
+    }
+    if (field.Type == adVariant) {
+        return static_cast<LONG>(sizeof(VARIANT));
+    }
+    return static_cast<LONG>(field.MaxLength);
+}

@@ -1,0 +1,172 @@
+#include "ado/model/RowStore.h"
+
+#include <algorithm>
+
+#include "ado/model/FieldRules.h"
+
+namespace {
+
+// Arena blocks start small, so a recordset of a few rows costs a few pages, and double up to
+// this size; a value larger than a quarter of it gets a block of its own.
+constexpr size_t kFirstArenaBlock = 4096;
+constexpr size_t kMaxArenaBlock = size_t{1} << 20;
+
+size_t VarintSize(size_t n) {
+    size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+RowStore::RowStore(const std::vector<DataTypeEnum>& types) {
+    const size_t nullBytes = (types.size() + 7) / 8;
+    size_t offset = 2 + nullBytes;
+    offsets_.reserve(types.size());
+    kinds_.reserve(types.size());
+    for (DataTypeEnum type : types) {
+        offsets_.push_back(static_cast<uint32_t>(offset));
+        offset += FieldRules::CellSize(type);
+        if (type == adVariant) {
+            kinds_.push_back(CellKind::Variant);
+        } else if (FieldRules::IsText(type) || FieldRules::IsBinary(type) ||
+                   !FieldRules::IsStorable(type)) {
+            kinds_.push_back(CellKind::Text);
+        } else {
+            kinds_.push_back(CellKind::Plain);
+        }
+    }
+    recordSize_ = offset;
+}
+
+RowStore::RowStore(RowStore&&) noexcept = default;
+RowStore& RowStore::operator=(RowStore&&) noexcept = default;
+RowStore::~RowStore() = default;
+
+RowId RowStore::Append() {
+    const size_t inBlock = rows_ & (kRowsPerBlock - 1);
+    if (inBlock == 0) {
+        // Rows are written as they arrive, so the block's pages are touched only as the
+        // rowset grows.
+        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRowsPerBlock * recordSize_));
+    }
+    const RowId row = static_cast<RowId>(rows_++);
+    uint8_t* record = Record(row);
+    std::memset(record, 0, recordSize_);
+    std::memset(record + 2, 0xFF, (offsets_.size() + 7) / 8);
+    return row;
+}
+
+void RowStore::SetNull(RowId row, size_t column) {
+    Record(row)[2 + column / 8] |= static_cast<uint8_t>(1u << (column % 8));
+    std::memset(
+        Record(row) + offsets_[column], 0,
+        (column + 1 < offsets_.size() ? offsets_[column + 1] : recordSize_) - offsets_[column]);
+}
+
+void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
+    uint8_t* dest = Record(to);
+    std::memcpy(dest, source.Record(from), recordSize_);
+    if (&source == this) {
+        // Arena entries are never changed in place, so references may be shared.
+        return;
+    }
+    for (size_t column = 0; column < kinds_.size(); ++column) {
+        if (kinds_[column] == CellKind::Plain || IsNull(to, column)) {
+            continue;
+        }
+        if (kinds_[column] == CellKind::Text) {
+            const TextRef ref = CopyBytesFrom(source, source.Get<TextRef>(from, column));
+            std::memcpy(dest + offsets_[column], &ref, sizeof ref);
+        } else {
+            VariantCell cell = source.Get<VariantCell>(from, column);
+            if (cell.Vt == VT_BSTR) {
+                TextRef ref;
+                std::memcpy(&ref, &cell.Payload, sizeof ref);
+                ref = CopyBytesFrom(source, ref);
+                std::memcpy(&cell.Payload, &ref, sizeof ref);
+                std::memcpy(dest + offsets_[column], &cell, sizeof cell);
+            }
+        }
+    }
+}
+
+TextRef RowStore::CopyBytesFrom(const RowStore& source, TextRef ref) {
+    return StoreBytes(source.Bytes(ref));
+}
+
+std::string_view RowStore::Text(RowId row, size_t column) const {
+    if (IsNull(row, column)) {
+        return {};
+    }
+    return Bytes(Get<TextRef>(row, column));
+}
+
+void RowStore::PutText(RowId row, size_t column, std::string_view bytes) {
+    Put(row, column, StoreBytes(bytes));
+}
+
+TextRef RowStore::StoreBytes(std::string_view bytes) {
+    const size_t need = VarintSize(bytes.size()) + bytes.size();
+    size_t target;
+    if (need > kMaxArenaBlock / 4) {
+        // A large value gets a block of its own; small values keep filling the current one.
+        ArenaBlock big;
+        big.capacity = need;
+        big.data = std::make_unique_for_overwrite<char[]>(need);
+        arena_.push_back(std::move(big));
+        target = arena_.size() - 1;
+    } else {
+        if (smallBlock_ == kNoBlock ||
+            arena_[smallBlock_].capacity - arena_[smallBlock_].used < need) {
+            ArenaBlock block;
+            block.capacity = smallBlock_ == kNoBlock
+                                 ? kFirstArenaBlock
+                                 : std::min(arena_[smallBlock_].capacity * 2, kMaxArenaBlock);
+            block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
+            arena_.push_back(std::move(block));
+            smallBlock_ = arena_.size() - 1;
+        }
+        target = smallBlock_;
+    }
+    ArenaBlock& block = arena_[target];
+    const TextRef ref{static_cast<uint32_t>(target), static_cast<uint32_t>(block.used)};
+    char* out = block.data.get() + block.used;
+    size_t n = bytes.size();
+    while (n >= 0x80) {
+        *out++ = static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    *out++ = static_cast<char>(n);
+    if (!bytes.empty()) {
+        std::memcpy(out, bytes.data(), bytes.size());
+    }
+    block.used += need;
+    return ref;
+}
+
+std::string_view RowStore::Bytes(TextRef ref) const {
+    const char* in = arena_[ref.Block].data.get() + ref.Offset;
+    size_t n = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const auto byte = static_cast<uint8_t>(*in++);
+        n |= static_cast<size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) {
+            break;
+        }
+        shift += 7;
+    }
+    return {in, n};
+}
+
+size_t RowStore::MemoryBytes() const {
+    size_t bytes = rows_ * recordSize_ + blocks_.capacity() * sizeof(blocks_[0]);
+    for (const ArenaBlock& block : arena_) {
+        bytes += block.capacity;
+    }
+    return bytes;
+}

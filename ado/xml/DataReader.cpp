@@ -1,0 +1,252 @@
+#include "ado/xml/DataReader.h"
+
+#include <cstring>
+
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/ValueParser.h"
+
+namespace {
+
+enum class RowMode {
+    // Every column present or null: plain, inserted, deleted and original rows.
+    Full,
+    // The new values of an rs:update: a missing column is unchanged.
+    Changes,
+};
+
+class Reader {
+  public:
+    Reader(const XmlInput& input, XmlNamespaces& ns) : input_(input), ns_(ns) {}
+
+    AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
+
+  private:
+    AdoResult ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId row, RowMode mode,
+                      int depth);
+    AdoResult ReadGroup(pugi::xml_node group, const RowsetLayout& layout, RowStatus status);
+    bool IsRow(pugi::xml_node node, const RowsetLayout& layout) const;
+    AdoResult BadValue(const RowsetLayout& layout, size_t column, pugi::xml_attribute a,
+                       std::string_view text, const std::string& why) const;
+
+    const XmlInput& input_;
+    XmlNamespaces& ns_;
+    std::string scratch_;
+    std::string why_;
+    std::vector<std::vector<uint8_t>> seen_;
+};
+
+bool Reader::IsRow(pugi::xml_node node, const RowsetLayout& layout) const {
+    if (node.type() != pugi::node_element) {
+        return false;
+    }
+    const auto [space, local] = ns_.Element(node.name());
+    return space == XmlNs::RowsetSchema && local == layout.ElementName;
+}
+
+AdoResult Reader::BadValue(const RowsetLayout& layout, size_t column, pugi::xml_attribute a,
+                           std::string_view text, const std::string& why) const {
+    std::string shown(text.substr(0, 60));
+    if (text.size() > 60) {
+        shown += "...";
+    }
+    return AdoResult::Failure(AdoError::ProviderFailed,
+                              input_.Where(a.value()) + ": '" + shown + "' for column '" +
+                                  layout.Target->Field(column).Name + "' is not " + why);
+}
+
+AdoResult Reader::ReadData(pugi::xml_node data, const RowsetLayout& layout) {
+    const size_t mark = ns_.Enter(data, input_);
+    Rowset& rowset = *layout.Target;
+    for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const size_t inner = ns_.Enter(child, input_);
+        const auto [space, local] = ns_.Element(child.name());
+        AdoResult r = AdoResult::Success();
+        if (space == XmlNs::RowsetSchema && local == layout.ElementName) {
+            r = ReadRow(child, layout, rowset.AppendStoredRow(RowStatus::Unchanged), RowMode::Full,
+                        0);
+        } else if (space == XmlNs::Rowset && local == "update") {
+            pugi::xml_node original;
+            pugi::xml_node changes;
+            for (pugi::xml_node part = child.first_child(); part; part = part.next_sibling()) {
+                if (part.type() != pugi::node_element) {
+                    continue;
+                }
+                const size_t partMark = ns_.Enter(part, input_);
+                const auto [partSpace, partLocal] = ns_.Element(part.name());
+                if (partSpace == XmlNs::Rowset && partLocal == "original" && !original) {
+                    for (pugi::xml_node row = part.first_child(); row; row = row.next_sibling()) {
+                        if (IsRow(row, layout)) {
+                            original = row;
+                            break;
+                        }
+                    }
+                } else if (IsRow(part, layout) && !changes) {
+                    changes = part;
+                }
+                ns_.Leave(partMark);
+            }
+            if (!original) {
+                return AdoResult::Failure(
+                    AdoError::NotARecordset,
+                    "an rs:update without its rs:original row at " + input_.Where(child.name()));
+            }
+            const RowId row = rowset.AppendStoredRow(RowStatus::Unchanged);
+            r = ReadRow(original, layout, row, RowMode::Full, 0);
+            if (r) {
+                rowset.KeepOriginal(row);
+                if (changes) {
+                    r = ReadRow(changes, layout, row, RowMode::Changes, 0);
+                }
+            }
+        } else if (space == XmlNs::Rowset && local == "insert") {
+            r = ReadGroup(child, layout, RowStatus::Inserted);
+        } else if (space == XmlNs::Rowset && local == "delete") {
+            r = ReadGroup(child, layout, RowStatus::Deleted);
+        }
+        ns_.Leave(inner);
+        if (!r) {
+            return r;
+        }
+    }
+    ns_.Leave(mark);
+    return AdoResult::Success();
+}
+
+AdoResult Reader::ReadGroup(pugi::xml_node group, const RowsetLayout& layout, RowStatus status) {
+    for (pugi::xml_node row = group.first_child(); row; row = row.next_sibling()) {
+        const size_t mark = ns_.Enter(row, input_);
+        if (IsRow(row, layout)) {
+            if (AdoResult r =
+                    ReadRow(row, layout, layout.Target->AppendStoredRow(status), RowMode::Full, 0);
+                !r) {
+                return r;
+            }
+        }
+        ns_.Leave(mark);
+    }
+    return AdoResult::Success();
+}
+
+AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId row, RowMode mode,
+                          int depth) {
+    Rowset& rowset = *layout.Target;
+    RowStore& store = rowset.Current();
+    const size_t columns = rowset.FieldCount();
+    // Columns this row gave a value or a null (one buffer per nesting level, reused).
+    if (seen_.size() <= static_cast<size_t>(depth)) {
+        seen_.resize(static_cast<size_t>(depth) + 1);
+    }
+    std::vector<uint8_t>& seen = seen_[static_cast<size_t>(depth)];
+    seen.assign(columns, 0);
+    size_t next = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (std::strchr(name, ':')) {
+            const auto [space, local] = ns_.Attribute(name);
+            if (space != XmlNs::Rowset) {
+                continue;
+            }
+            std::string_view list;
+            if (!input_.Value(a, scratch_, list, why_)) {
+                return AdoResult::Failure(AdoError::NotARecordset, why_);
+            }
+            if (local == "duplicate") {
+                if (list == "true" || list == "1") {
+                    store.SetFlags(row, store.Flags(row) | Rowset::kDuplicateRow);
+                }
+            } else if (local == "forcenull") {
+                const std::string names(list);
+                size_t pos = 0;
+                while (pos < names.size()) {
+                    size_t end = names.find_first_of(" \t\r\n", pos);
+                    if (end == std::string::npos) {
+                        end = names.size();
+                    }
+                    if (end > pos) {
+                        auto it = layout.ColumnByName.find(
+                            std::string_view(names).substr(pos, end - pos));
+                        if (it != layout.ColumnByName.end()) {
+                            store.SetNull(row, it->second);
+                            seen[it->second] = 1;
+                            if (mode == RowMode::Changes) {
+                                rowset.MarkAssigned(row, it->second);
+                            }
+                        }
+                    }
+                    pos = end + 1;
+                }
+            }
+            continue;
+        }
+        size_t column;
+        if (next < columns && layout.AttributeNames[next] == name) {
+            column = next;
+        } else {
+            auto it = layout.ColumnByName.find(name);
+            if (it == layout.ColumnByName.end()) {
+                continue;
+            }
+            column = it->second;
+        }
+        next = column + 1;
+        const FieldDef& field = rowset.Field(column);
+        std::string_view text;
+        if (!input_.Value(a, scratch_, text, why_)) {
+            return AdoResult::Failure(AdoError::NotARecordset, why_);
+        }
+        if (!ValueParser::Store(field, text, store, row, column, why_)) {
+            return BadValue(layout, column, a, text, why_);
+        }
+        seen[column] = 1;
+        if (mode == RowMode::Changes) {
+            rowset.MarkAssigned(row, column);
+        }
+    }
+    if (mode == RowMode::Full) {
+        for (size_t column = 0; column < columns; ++column) {
+            const FieldDef& field = rowset.Field(column);
+            if (seen[column] || field.Type == adChapter || field.Type == adVariant ||
+                field.Has(adFldIsNullable) || field.Has(adFldMayBeNull)) {
+                continue;
+            }
+            return AdoResult::Failure(AdoError::ProviderFailed,
+                                      input_.Where(node.name()) + ": the row has no value for " +
+                                          "column '" + field.Name + "', which may not be null");
+        }
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        for (size_t column = 0; column < columns; ++column) {
+            const RowsetLayout* childLayout = layout.Children[column].get();
+            if (!childLayout || childLayout->ElementName != child.name()) {
+                continue;
+            }
+            if (depth >= RowsetReader::kMaxDepth) {
+                return AdoResult::Failure(AdoError::NotARecordset, "rows nest too deeply");
+            }
+            const size_t mark = ns_.Enter(child, input_);
+            const RowId childRow = childLayout->Target->AppendStoredRow(RowStatus::Unchanged);
+            AdoResult r = ReadRow(child, *childLayout, childRow, RowMode::Full, depth + 1);
+            ns_.Leave(mark);
+            if (!r) {
+                return r;
+            }
+            rowset.AppendChapterRow(row, column, childRow);
+            break;
+        }
+    }
+    return AdoResult::Success();
+}
+
+}  // namespace
+
+AdoResult DataReader::Read(pugi::xml_node data, const XmlInput& input, XmlNamespaces& ns,
+                           const RowsetLayout& layout) {
+    Reader reader(input, ns);
+    return reader.ReadData(data, layout);
+}

@@ -1,0 +1,591 @@
+#include "ado/xml/RowsetWriter.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "ado/model/FieldRules.h"
+#include "ado/model/TextForms.h"
+#include "ado/xml/AtomicFile.h"
+#include "ado/xml/ValueFormat.h"
+#include "ado/xml/XmlOutput.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "com/OleVariant.h"
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\r\n"
+    "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\r\n"
+    "\txmlns:rs='urn:schemas-microsoft-com:rowset'\r\n"
+    "\txmlns:z='#RowsetSchema'>\r\n"
+    "<s:Schema id='RowsetSchema'>\r\n";
+
+bool IsPlainName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (!letter(name[0])) {
+        return false;
+    }
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How the rows of one rowset spell its columns, and its child rowsets' spellings.
+struct Names {
+    std::vector<std::string> written;
+    std::vector<bool> aliased;
+    std::vector<std::unique_ptr<Names>> children;
+};
+
+// ADO writes a column under its own name when that is a plain identifier not used before in
+// the rowset, else as "c" and its zero-based index.
+std::unique_ptr<Names> NameColumns(const Rowset& rowset) {
+    auto names = std::make_unique<Names>();
+    std::unordered_set<std::string> used;
+    for (size_t i = 0; i < rowset.FieldCount(); ++i) {
+        const FieldDef& field = rowset.Field(i);
+        std::string written = field.Name;
+        bool aliased = false;
+        if (!IsPlainName(written) || used.count(written) != 0) {
+            written = "c" + std::to_string(i);
+            aliased = true;
+            // A real column may already be called like the alias; keep names unique.
+            while (used.count(written) != 0) {
+                written += "_";
+            }
+        }
+        used.insert(written);
+        names->written.push_back(written);
+        names->aliased.push_back(aliased);
+        names->children.push_back(field.Child ? NameColumns(*field.Child) : nullptr);
+    }
+    return names;
+}
+
+struct TypeText {
+    std::string_view type;
+    std::string_view dbtype;
+};
+
+TypeText TypeTextOf(DataTypeEnum type) {
+    switch (type) {
+        case adTinyInt:
+            return {"i1", {}};
+        case adSmallInt:
+            return {"i2", {}};
+        case adInteger:
+            return {"int", {}};
+        case adBigInt:
+            return {"i8", {}};
+        case adUnsignedTinyInt:
+            return {"ui1", {}};
+        case adUnsignedSmallInt:
+            return {"ui2", {}};
+        case adUnsignedInt:
+            return {"ui4", {}};
+        case adUnsignedBigInt:
+            return {"ui8", {}};
+        case adSingle:
+            return {"r4", {}};
+        case adDouble:
+            return {"float", {}};
+        case adCurrency:
+            return {"number", "currency"};
+        case adDecimal:
+            return {"number", "decimal"};
+        case adNumeric:
+            return {"number", "numeric"};
+        case adVarNumeric:
+            return {"number", "varnumeric"};
+        case adBoolean:
+            return {"boolean", {}};
+        case adDate:
+            return {"dateTime", "variantdate"};
+        case adDBDate:
+            return {"date", {}};
+        case adDBTime:
+            return {"time", {}};
+        case adDBTimeStamp:
+            return {"dateTime", "timestamp"};
+        case adFileTime:
+            return {"dateTime", "filetime"};
+        case adGUID:
+            return {"uuid", {}};
+        case adChar:
+        case adVarChar:
+        case adLongVarChar:
+            return {"string", "str"};
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            return {"bin.hex", {}};
+        default:
+            return {"string", {}};
+    }
+}
+
+enum class RowKind {
+    Plain,
+    // A pending insert: null columns listed in rs:forcenull.
+    Insert,
+    // The new row of an rs:update: only assigned columns, nulls in rs:forcenull.
+    Changes,
+};
+
+class Writer {
+  public:
+    Writer(XmlOutput& out) : out_(out) {}
+
+    AdoResult Write(const Rowset& rowset);
+
+  private:
+    void ElementType(const Rowset& rowset, const Names& names, int depth, std::string_view name);
+    void AttributeType(const FieldDef& field, const Names& names, size_t column, int depth);
+    AdoResult Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
+                  RowId row, int depth, std::string_view element, RowKind kind);
+    AdoResult Value(const FieldDef& field, const RowStore& store, RowId record, size_t column,
+                    std::string_view name, int continuation);
+
+    XmlOutput& out_;
+    char number_[ValueFormat::kBufferSize];
+    std::string text_;
+    std::string forced_;
+};
+
+void Writer::ElementType(const Rowset& rowset, const Names& names, int depth,
+                         std::string_view name) {
+    const RowsetInfo& info = rowset.Info();
+    out_.OpenTag(depth, "s:ElementType");
+    out_.Attribute("name", name, depth);
+    out_.Attribute("content", "eltOnly", depth, true);
+    if (info.CommandTimeout) {
+        out_.Attribute("rs:CommandTimeout", *info.CommandTimeout, depth);
+    }
+    if (info.Updatable) {
+        out_.Attribute("rs:updatable", "true", depth, true);
+    }
+    if (info.ReshapeName) {
+        out_.Attribute("rs:ReshapeName", *info.ReshapeName, depth);
+    }
+    if (info.Relation) {
+        const std::string_view bytes(reinterpret_cast<const char*>(info.Relation->data()),
+                                     info.Relation->size());
+        out_.HexAttribute("rs:relation", bytes, depth, 108);
+    }
+    out_.CloseTag(false);
+    for (size_t i = 0; i < rowset.FieldCount(); ++i) {
+        const FieldDef& field = rowset.Field(i);
+        if (field.Type == adChapter && field.Child) {
+            ElementType(*field.Child, *names.children[i], depth + 1, names.written[i]);
+        } else {
+            AttributeType(field, names, i, depth + 1);
+        }
+    }
+    out_.Line(depth + 1, "<s:extends type='rs:rowbase'/>");
+    out_.Line(depth, "</s:ElementType>");
+}
+
+void Writer::AttributeType(const FieldDef& field, const Names& names, size_t column, int depth) {
+    const int more = depth + 1;
+    out_.OpenTag(depth, "s:AttributeType");
+    out_.Attribute("name", names.written[column], more);
+    if (names.aliased[column]) {
+        out_.Attribute("rs:name", field.Name, more);
+    }
+    const size_t n = ValueFormat::UInt64(column + 1, number_);
+    out_.Attribute("rs:number", std::string_view(number_, n), more, true);
+    auto flag = [&](FieldAttributeEnum bit, std::string_view name) {
+        if (field.Has(bit)) {
+            out_.Attribute(name, "true", more, true);
+        }
+    };
+    auto optional = [&](const std::optional<std::string>& value, std::string_view name) {
+        if (value) {
+            out_.Attribute(name, *value, more);
+        }
+    };
+    flag(adFldRowVersion, "rs:rowver");
+    flag(adFldCacheDeferred, "rs:cachedeferred");
+    flag(adFldRowID, "rs:rowid");
+    flag(adFldIsNullable, "rs:nullable");
+    flag(adFldMayDefer, "rs:maydefer");
+    flag(adFldUpdatable, "rs:write");
+    flag(adFldUnknownUpdatable, "rs:writeunknown");
+    optional(field.Xml.Calculation, "rs:calculation");
+    optional(field.Xml.BaseCatalog, "rs:basecatalog");
+    optional(field.Xml.BaseSchema, "rs:baseschema");
+    optional(field.Xml.BaseTable, "rs:basetable");
+    optional(field.Xml.BaseColumn, "rs:basecolumn");
+    flag(adFldKeyColumn, "rs:keycolumn");
+    if (field.Xml.Hidden) {
+        out_.Attribute("rs:hidden", "true", more, true);
+    }
+    if (field.Xml.AutoIncrement) {
+        out_.Attribute("rs:autoincrement", "true", more, true);
+    }
+    out_.CloseTag(false);
+
+    const TypeText type = TypeTextOf(field.Type);
+    out_.OpenTag(more, "s:datatype");
+    out_.Attribute("dt:type", type.type, more, true);
+    if (!type.dbtype.empty()) {
+        out_.Attribute("rs:dbtype", type.dbtype, more, true);
+    }
+    if (field.Xml.HasMaxLength && field.Type != adVariant) {
+        const size_t len = ValueFormat::UInt64(field.MaxLength, number_);
+        out_.Attribute("dt:maxLength", std::string_view(number_, len), more, true);
+    }
+    if (field.Xml.HasScale) {
+        const size_t len = ValueFormat::UInt64(field.NumericScale, number_);
+        out_.Attribute("rs:scale", std::string_view(number_, len), more, true);
+    }
+    if (field.Xml.HasPrecision) {
+        const size_t len = ValueFormat::UInt64(field.Precision, number_);
+        out_.Attribute("rs:precision", std::string_view(number_, len), more, true);
+    }
+    flag(adFldFixed, "rs:fixedlength");
+    flag(adFldLong, "rs:long");
+    if (!field.Has(adFldMayBeNull)) {
+        out_.Attribute("rs:maybenull", "false", more, true);
+    }
+    out_.CloseTag(true);
+    out_.Line(depth, "</s:AttributeType>");
+}
+
+AdoResult Writer::Value(const FieldDef& field, const RowStore& store, RowId record, size_t column,
+                        std::string_view name, int continuation) {
+    size_t n = 0;
+    switch (field.Type) {
+        case adTinyInt:
+            n = ValueFormat::Int64(store.Get<int8_t>(record, column), number_);
+            break;
+        case adSmallInt:
+            n = ValueFormat::Int64(store.Get<int16_t>(record, column), number_);
+            break;
+        case adInteger:
+            n = ValueFormat::Int64(store.Get<int32_t>(record, column), number_);
+            break;
+        case adBigInt:
+            n = ValueFormat::Int64(store.Get<int64_t>(record, column), number_);
+            break;
+        case adUnsignedTinyInt:
+            n = ValueFormat::UInt64(store.Get<uint8_t>(record, column), number_);
+            break;
+        case adUnsignedSmallInt:
+            n = ValueFormat::UInt64(store.Get<uint16_t>(record, column), number_);
+            break;
+        case adUnsignedInt:
+            n = ValueFormat::UInt64(store.Get<uint32_t>(record, column), number_);
+            break;
+        case adUnsignedBigInt:
+            n = ValueFormat::UInt64(store.Get<uint64_t>(record, column), number_);
+            break;
+        case adSingle:
+            n = ValueFormat::Single(store.Get<float>(record, column), number_);
+            break;
+        case adDouble:
+            n = ValueFormat::Double(store.Get<double>(record, column), number_);
+            break;
+        case adCurrency:
+            n = ValueFormat::Currency(store.Get<CY>(record, column), number_);
+            break;
+        case adBoolean:
+            n = ValueFormat::Boolean(store.Get<VARIANT_BOOL>(record, column), number_);
+            break;
+        case adDate:
+            n = ValueFormat::Date(store.Get<DATE>(record, column), number_);
+            break;
+        case adDBTimeStamp:
+            n = ValueFormat::Timestamp(store.Get<DbTimestamp>(record, column), number_);
+            break;
+        case adFileTime:
+            n = ValueFormat::FileTime(store.Get<FileTimeTicks>(record, column), number_);
+            break;
+        case adDBDate:
+            n = ValueFormat::DbDateText(store.Get<DbDate>(record, column), number_);
+            break;
+        case adDBTime:
+            n = ValueFormat::DbTimeText(store.Get<DbTime>(record, column), number_);
+            break;
+        case adNumeric:
+            out_.Attribute(
+                name, ValueFormat::Numeric(store.Get<DECIMAL>(record, column), field.NumericScale),
+                continuation, true);
+            return AdoResult::Success();
+        case adDecimal:
+        case adVarNumeric:
+            out_.Attribute(name, ValueFormat::Decimal(store.Get<DECIMAL>(record, column)),
+                           continuation, true);
+            return AdoResult::Success();
+        case adGUID:
+            out_.Attribute(name, TextForms::FormatGuid(store.Get<GUID>(record, column)),
+                           continuation, true);
+            return AdoResult::Success();
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            out_.HexAttribute(name, store.Text(record, column), continuation);
+            return AdoResult::Success();
+        case adVariant: {
+            const VariantCell cell = store.Get<VariantCell>(record, column);
+            if (cell.Vt == VT_BSTR) {
+                TextRef ref;
+                std::memcpy(&ref, &cell.Payload, sizeof ref);
+                out_.Attribute(name, store.Bytes(ref), continuation);
+                return AdoResult::Success();
+            }
+            VARIANT v;
+            VariantInit(&v);
+            if (cell.Vt == VT_DECIMAL) {
+                v.decVal.scale = cell.DecScale;
+                v.decVal.sign = cell.DecSign;
+                v.decVal.Hi32 = cell.DecHi32;
+                v.decVal.Lo64 = cell.Payload;
+            } else {
+                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
+            }
+            v.vt = cell.Vt;
+            // ADO writes a variant as its text under the machine's locale.
+            OleVariant text;
+            if (FAILED(VariantChangeTypeEx(text.Ptr(), &v, GetUserDefaultLCID(), 0, VT_BSTR))) {
+                return AdoResult::Failure(
+                    AdoError::MultipleStepErrors,
+                    "column '" + field.Name + "': its variant value has no text form");
+            }
+            out_.Attribute(name, Utf16ToUtf8(BstrView(text.Raw().bstrVal)), continuation);
+            return AdoResult::Success();
+        }
+        default:
+            out_.Attribute(name, store.Text(record, column), continuation);
+            return AdoResult::Success();
+    }
+    if (n == 0) {
+        return AdoResult::Failure(
+            AdoError::MultipleStepErrors,
+            "column '" + field.Name + "': NaN, an infinity or a date out of range cannot be saved");
+    }
+    out_.Attribute(name, std::string_view(number_, n), continuation, true);
+    return AdoResult::Success();
+}
+
+AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
+                      RowId row, int depth, std::string_view element, RowKind kind) {
+    const int more = depth + 1;
+    out_.OpenTag(depth, element);
+    if (store.Flags(record) & Rowset::kDuplicateRow) {
+        out_.Attribute("rs:duplicate", "true", more, true);
+    }
+    forced_.clear();
+    bool hasChapters = false;
+    for (size_t i = 0; i < rowset.FieldCount(); ++i) {
+        const FieldDef& field = rowset.Field(i);
+        if (field.Type == adChapter) {
+            hasChapters = true;
+            continue;
+        }
+        if (kind == RowKind::Changes && !rowset.IsAssigned(row, i)) {
+            continue;
+        }
+        if (store.IsNull(record, i)) {
+            if (kind != RowKind::Plain) {
+                if (!forced_.empty()) {
+                    forced_.push_back(' ');
+                }
+                forced_ += names.written[i];
+            }
+            continue;
+        }
+        if (field.Type == adVariant && store.Get<VariantCell>(record, i).Vt == VT_EMPTY) {
+            continue;
+        }
+        if (FieldRules::IsBinary(field.Type) && store.Text(record, i).empty()) {
+            // ADO leaves zero-length binary out, like a null.
+            continue;
+        }
+        if (AdoResult r = Value(field, store, record, i, names.written[i], more); !r) {
+            return r;
+        }
+    }
+    if (!forced_.empty()) {
+        out_.Attribute("rs:forcenull", forced_, more);
+    }
+    if (!hasChapters) {
+        out_.CloseTag(true);
+        return AdoResult::Success();
+    }
+    out_.CloseTag(false);
+    for (size_t i = 0; i < rowset.FieldCount(); ++i) {
+        const FieldDef& field = rowset.Field(i);
+        if (field.Type != adChapter || !field.Child) {
+            continue;
+        }
+        const Rowset& child = *field.Child;
+        for (RowId childRow : rowset.ChapterRows(row, i)) {
+            if (AdoResult r = Row(child, *names.children[i], child.Current(), childRow, childRow,
+                                  more, names.written[i], RowKind::Plain);
+                !r) {
+                return r;
+            }
+        }
+    }
+    text_.assign("</").append(element).append(">");
+    out_.Line(depth, text_);
+    return AdoResult::Success();
+}
+
+AdoResult Writer::Write(const Rowset& rowset) {
+    bool hierarchical = false;
+    for (const FieldDef& field : rowset.Fields()) {
+        hierarchical = hierarchical || field.Type == adChapter;
+    }
+    if (hierarchical && rowset.HasPendingChanges()) {
+        return AdoResult::Failure(AdoError::MultipleStepErrors,
+                                  "a hierarchical recordset with pending changes cannot be saved");
+    }
+    const std::unique_ptr<Names> names = NameColumns(rowset);
+    out_.Raw(kHeader);
+    ElementType(rowset, *names, 1, rowset.Info().ElementName);
+    out_.Raw("</s:Schema>\r\n<rs:data>\r\n");
+
+    const RowStore& current = rowset.Current();
+    const size_t stored = rowset.StoredCount();
+    bool anyInserted = false;
+    bool anyDeleted = false;
+    for (RowId row = 0; row < stored; ++row) {
+        AdoResult r = AdoResult::Success();
+        switch (rowset.Status(row)) {
+            case RowStatus::Unchanged:
+                r = Row(rowset, *names, current, row, row, 1, "z:row", RowKind::Plain);
+                break;
+            case RowStatus::Modified: {
+                out_.Line(1, "<rs:update>");
+                out_.Line(2, "<rs:original>");
+                const auto original = rowset.OriginalOf(row);
+                r = original ? Row(rowset, *names, rowset.Originals(), *original, row, 3, "z:row",
+                                   RowKind::Plain)
+                             : Row(rowset, *names, current, row, row, 3, "z:row", RowKind::Plain);
+                if (!r) {
+                    return r;
+                }
+                out_.Line(2, "</rs:original>");
+                r = Row(rowset, *names, current, row, row, 2, "z:row", RowKind::Changes);
+                out_.Line(1, "</rs:update>");
+                break;
+            }
+            case RowStatus::Inserted:
+                anyInserted = true;
+                break;
+            case RowStatus::Deleted:
+                anyDeleted = true;
+                break;
+            case RowStatus::Discarded:
+                break;
+        }
+        if (!r) {
+            return r;
+        }
+    }
+    if (anyInserted) {
+        out_.Line(1, "<rs:insert>");
+        for (RowId row = 0; row < stored; ++row) {
+            if (rowset.Status(row) == RowStatus::Inserted) {
+                if (AdoResult r =
+                        Row(rowset, *names, current, row, row, 2, "z:row", RowKind::Insert);
+                    !r) {
+                    return r;
+                }
+            }
+        }
+        out_.Line(1, "</rs:insert>");
+    }
+    if (anyDeleted) {
+        out_.Line(1, "<rs:delete>");
+        for (RowId row = 0; row < stored; ++row) {
+            if (rowset.Status(row) != RowStatus::Deleted) {
+                continue;
+            }
+            const auto original = rowset.OriginalOf(row);
+            AdoResult r = original
+                              ? Row(rowset, *names, rowset.Originals(), *original, row, 2, "z:row",
+                                    RowKind::Plain)
+                              : Row(rowset, *names, current, row, row, 2, "z:row", RowKind::Plain);
+            if (!r) {
+                return r;
+            }
+        }
+        out_.Line(1, "</rs:delete>");
+    }
+    out_.Raw("</rs:data>\r\n</xml>");
+    return AdoResult::Success();
+}
+
+// UTF-8 document to UTF-16 with a byte-order mark.
+std::string ToUtf16(std::string_view utf8, bool bigEndian) {
+    const std::u16string wide = Utf8ToUtf16(utf8);
+    std::string out;
+    out.reserve(2 + wide.size() * 2);
+    out.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (char16_t u : wide) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+}  // namespace
+
+AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) {
+    std::string document;
+    XmlOutput output(
+        [&document](const char* data, size_t size) {
+            document.append(data, size);
+            return true;
+        },
+        encoding != XmlEncoding::Utf8);
+    Writer writer(output);
+    if (AdoResult r = writer.Write(rowset); !r) {
+        return r;
+    }
+    output.Finish();
+    if (encoding == XmlEncoding::Utf8) {
+        out.append(document);
+    } else {
+        out.append(ToUtf16(document, encoding == XmlEncoding::Utf16BE));
+    }
+    return AdoResult::Success();
+}
+
+AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
+                                 XmlEncoding encoding) {
+    AtomicFile file;
+    if (AdoResult r = file.Open(path); !r) {
+        return r;
+    }
+    if (encoding != XmlEncoding::Utf8) {
+        std::string document;
+        if (AdoResult r = Save(rowset, document, encoding); !r) {
+            return r;
+        }
+        file.Write(document.data(), document.size());
+        return file.Commit();
+    }
+    XmlOutput output([&file](const char* data, size_t size) { return file.Write(data, size); },
+                     false);
+    Writer writer(output);
+    if (AdoResult r = writer.Write(rowset); !r) {
+        return r;
+    }
+    output.Finish();
+    return file.Commit();
+}

@@ -1,0 +1,190 @@
+#include "ado/xml/ValueFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "ado/model/DateParts.h"
+#include "ado/model/DecimalValue.h"
+
+namespace {
+
+// "1.2500000000000000e+02" style output of to_chars, made into ADO's form: trailing zeros of
+// the mantissa and a bare point removed, an upper-case E.
+size_t TrimFloat(char* out, size_t length) {
+    char* e = static_cast<char*>(std::memchr(out, 'e', length));
+    const size_t mantissaEnd = e ? static_cast<size_t>(e - out) : length;
+    size_t cut = mantissaEnd;
+    if (std::memchr(out, '.', mantissaEnd)) {
+        while (cut > 0 && out[cut - 1] == '0') {
+            --cut;
+        }
+        if (cut > 0 && out[cut - 1] == '.') {
+            --cut;
+        }
+    }
+    if (!e) {
+        return cut;
+    }
+    out[cut] = 'E';
+    const size_t exponentLength = length - mantissaEnd - 1;
+    std::memmove(out + cut + 1, out + mantissaEnd + 1, exponentLength);
+    return cut + 1 + exponentLength;
+}
+
+void TwoDigits(unsigned value, char* out) {
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
+size_t DateTimeText(const DbTimestamp& ts, bool fraction, char* out) {
+    const unsigned year = static_cast<unsigned>(ts.Year);
+    out[0] = static_cast<char>('0' + year / 1000 % 10);
+    out[1] = static_cast<char>('0' + year / 100 % 10);
+    TwoDigits(year % 100, out + 2);
+    out[4] = '-';
+    TwoDigits(ts.Month, out + 5);
+    out[7] = '-';
+    TwoDigits(ts.Day, out + 8);
+    out[10] = 'T';
+    TwoDigits(ts.Hour, out + 11);
+    out[13] = ':';
+    TwoDigits(ts.Minute, out + 14);
+    out[16] = ':';
+    TwoDigits(ts.Second, out + 17);
+    if (!fraction || ts.Fraction == 0) {
+        return 19;
+    }
+    out[19] = '.';
+    uint32_t f = ts.Fraction;
+    for (int k = 8; k >= 0; --k) {
+        out[20 + k] = static_cast<char>('0' + f % 10);
+        f /= 10;
+    }
+    return 29;
+}
+
+}  // namespace
+
+size_t ValueFormat::Int64(int64_t value, char* out) {
+    return static_cast<size_t>(std::to_chars(out, out + kBufferSize, value).ptr - out);
+}
+
+size_t ValueFormat::UInt64(uint64_t value, char* out) {
+    return static_cast<size_t>(std::to_chars(out, out + kBufferSize, value).ptr - out);
+}
+
+size_t ValueFormat::Double(double value, char* out) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    const auto r = std::to_chars(out, out + kBufferSize, value, std::chars_format::general, 17);
+    return TrimFloat(out, static_cast<size_t>(r.ptr - out));
+}
+
+size_t ValueFormat::Single(float value, char* out) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    // ADO prints subnormal singles with ten digits (1.401298464E-45), normal ones with eight.
+    const bool subnormal = value != 0 && std::fabs(value) < std::numeric_limits<float>::min();
+    const auto r = std::to_chars(out, out + kBufferSize, static_cast<double>(value),
+                                 std::chars_format::general, subnormal ? 10 : 8);
+    return TrimFloat(out, static_cast<size_t>(r.ptr - out));
+}
+
+size_t ValueFormat::Currency(CY value, char* out) {
+    const bool negative = value.int64 < 0;
+    uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(value.int64) : static_cast<uint64_t>(value.int64);
+    size_t n = 0;
+    if (negative) {
+        out[n++] = '-';
+    }
+    n += UInt64(magnitude / 10000, out + n);
+    unsigned fraction = static_cast<unsigned>(magnitude % 10000);
+    if (fraction != 0) {
+        out[n++] = '.';
+        char digits[4];
+        for (int k = 3; k >= 0; --k) {
+            digits[k] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int last = 3;
+        while (digits[last] == '0') {
+            --last;
+        }
+        for (int k = 0; k <= last; ++k) {
+            out[n++] = digits[k];
+        }
+    }
+    return n;
+}
+
+size_t ValueFormat::Boolean(VARIANT_BOOL value, char* out) {
+    if (value) {
+        std::memcpy(out, "True", 4);
+        return 4;
+    }
+    std::memcpy(out, "False", 5);
+    return 5;
+}
+
+size_t ValueFormat::Date(DATE value, char* out) {
+    DbTimestamp ts;
+    if (!DateParts::FromDate(value, false, ts)) {
+        return 0;
+    }
+    return DateTimeText(ts, false, out);
+}
+
+size_t ValueFormat::Timestamp(const DbTimestamp& value, char* out) {
+    if (value.Year < 0 || value.Year > 9999) {
+        return 0;
+    }
+    return DateTimeText(value, true, out);
+}
+
+size_t ValueFormat::FileTime(FileTimeTicks value, char* out) {
+    DbTimestamp ts;
+    if (!DateParts::FromFileTime(value, ts) || ts.Year > 9999) {
+        return 0;
+    }
+    return DateTimeText(ts, true, out);
+}
+
+size_t ValueFormat::DbDateText(const DbDate& value, char* out) {
+    if (value.Year < 0 || value.Year > 9999) {
+        return 0;
+    }
+    const DbTimestamp ts{value.Year, value.Month, value.Day, 0, 0, 0, 0};
+    DateTimeText(ts, false, out);
+    return 10;
+}
+
+size_t ValueFormat::DbTimeText(const DbTime& value, char* out) {
+    TwoDigits(value.Hour, out);
+    out[2] = ':';
+    TwoDigits(value.Minute, out + 3);
+    out[5] = ':';
+    TwoDigits(value.Second, out + 6);
+    return 8;
+}
+
+std::string ValueFormat::Numeric(const DECIMAL& value, int scale) {
+    DECIMAL d = value;
+    if (scale <= DecimalValue::kMaxScale) {
+        DECIMAL rescaled = d;
+        if (DecimalValue::Rescale(rescaled, scale)) {
+            d = rescaled;
+        }
+    }
+    return DecimalValue::Format(d, false);
+}
+
+std::string ValueFormat::Decimal(const DECIMAL& value) {
+    DECIMAL d = value;
+    DecimalValue::Normalize(d);
+    return DecimalValue::Format(d, true);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// ADO's text for each native value in the XML format: plain integers; doubles with 17 and
+// singles with 8 significant digits, trailing zeros trimmed, the exponent form past the
+// plain range ("1.7976931348623157E+308"); currency with up to four decimals; numeric with
+// exactly its scale's decimals and no leading zero; decimal and varnumeric without trailing
+// zeros; True/False; "yyyy-mm-ddThh:mm:ss" with a nine-digit fraction when one is kept.
+//
+// Each function writes into a caller's buffer of at least kBufferSize bytes and returns the
+// text's length (0 for a value that has no text: NaN, an infinity, a date out of range).
+
+#include <cstddef>
+#include <string>
+
+#include "ado/model/CellTypes.h"
+#include "com/Types.h"
+
+class ValueFormat {
+  public:
+    static constexpr size_t kBufferSize = 64;
+
+    static size_t Int64(int64_t value, char* out);
+    static size_t UInt64(uint64_t value, char* out);
+    static size_t Double(double value, char* out);
+    static size_t Single(float value, char* out);
+    static size_t Currency(CY value, char* out);
+    static size_t Boolean(VARIANT_BOOL value, char* out);
+    // adDate: rounded to whole seconds.
+    static size_t Date(DATE value, char* out);
+    static size_t Timestamp(const DbTimestamp& value, char* out);
+    static size_t FileTime(FileTimeTicks value, char* out);
+    static size_t DbDateText(const DbDate& value, char* out);
+    static size_t DbTimeText(const DbTime& value, char* out);
+
+    // numeric: rescaled to `scale` (when the value allows), exactly that many decimals, no
+    // leading zero below one.
+    static std::string Numeric(const DECIMAL& value, int scale);
+    // decimal and varnumeric: trailing zeros removed, leading zero kept.
+    static std::string Decimal(const DECIMAL& value);
+};

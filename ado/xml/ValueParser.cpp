@@ -1,0 +1,461 @@
+#include "ado/xml/ValueParser.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "ado/model/DateParts.h"
+#include "ado/model/DecimalValue.h"
+#include "ado/model/FieldRules.h"
+#include "ado/model/TextForms.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        if (x != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadDigits(std::string_view text, size_t& pos, int count, int& out) {
+    out = 0;
+    for (int k = 0; k < count; ++k, ++pos) {
+        if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') {
+            return false;
+        }
+        out = out * 10 + (text[pos] - '0');
+    }
+    return true;
+}
+
+bool Expect(std::string_view text, size_t& pos, char c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+bool ParseInRange(std::string_view text, T& out, std::string& why) {
+    if constexpr (std::is_signed_v<T>) {
+        int64_t v;
+        if (!ValueParser::ParseInt64(text, v) || v < std::numeric_limits<T>::min() ||
+            v > std::numeric_limits<T>::max()) {
+            why = "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                  std::to_string(std::numeric_limits<T>::max());
+            return false;
+        }
+        out = static_cast<T>(v);
+    } else {
+        uint64_t v;
+        if (!ValueParser::ParseUInt64(text, v) || v > std::numeric_limits<T>::max()) {
+            why = "an integer from 0 to " + std::to_string(std::numeric_limits<T>::max());
+            return false;
+        }
+        out = static_cast<T>(v);
+    }
+    return true;
+}
+
+template <class T>
+bool StoreInteger(std::string_view text, RowStore& store, RowId row, size_t column,
+                  std::string& why) {
+    T v;
+    if (!ParseInRange(text, v, why)) {
+        return false;
+    }
+    store.Put(row, column, v);
+    return true;
+}
+
+bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+                  size_t column, std::string& why) {
+    DECIMAL d;
+    if (!DecimalValue::Parse(TrimBlanks(text), d)) {
+        why = "a decimal number of at most 29 digits";
+        return false;
+    }
+    if (field.Type == adVarNumeric) {
+        DecimalValue::Normalize(d);
+        // A varnumeric of n bytes keeps its magnitude in the n - 3 bytes after precision,
+        // scale and sign.
+        const size_t bytes = field.MaxLength > 3 ? field.MaxLength - 3 : 0;
+        bool fits = true;
+        if (bytes <= 8) {
+            fits = d.Hi32 == 0 && (bytes == 8 || d.Lo64 < (uint64_t{1} << (8 * bytes)));
+        } else if (bytes < 12) {
+            fits = d.Hi32 < (uint32_t{1} << (8 * (bytes - 8)));
+        }
+        if (!fits) {
+            why = "a number whose digits fit in " + std::to_string(field.MaxLength) + " bytes";
+            return false;
+        }
+    }
+    store.Put(row, column, d);
+    return true;
+}
+
+}  // namespace
+
+bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    int64_t v;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ValueParser::ParseUInt64(std::string_view text, uint64_t& out) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text.front() == '-') {
+        // "-0" is zero; any other negative is out of range.
+        if (text.find_first_not_of('0', 1) != std::string_view::npos || text.size() < 2) {
+            return false;
+        }
+        out = 0;
+        return true;
+    }
+    uint64_t v;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ValueParser::ParseDouble(std::string_view text, double& out) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double v;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+        !std::isfinite(v)) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ValueParser::ParseSingle(std::string_view text, float& out) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    float v;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ptr != text.data() + text.size() || !std::isfinite(v)) {
+        return false;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        // Underflow to a subnormal or zero is a value; overflow is not.
+        double d;
+        if (!ParseDouble(text, d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+            return false;
+        }
+        v = static_cast<float>(d);
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ValueParser::ParseBoolean(std::string_view text, VARIANT_BOOL& out) {
+    text = TrimBlanks(text);
+    if (EqualsNoCase(text, "true") || text == "1" || text == "-1") {
+        out = VARIANT_TRUE;
+        return true;
+    }
+    if (EqualsNoCase(text, "false") || text == "0") {
+        out = VARIANT_FALSE;
+        return true;
+    }
+    return false;
+}
+
+bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
+    DECIMAL d;
+    if (!DecimalValue::Parse(TrimBlanks(text), d) || !DecimalValue::Rescale(d, 4) || d.Hi32 != 0) {
+        return false;
+    }
+    const bool negative = d.sign & DECIMAL_NEG;
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (d.Lo64 > limit) {
+        return false;
+    }
+    out.int64 = negative ? static_cast<int64_t>(0 - d.Lo64) : static_cast<int64_t>(d.Lo64);
+    return true;
+}
+
+bool ValueParser::ParseTimestamp(std::string_view text, DbTimestamp& out) {
+    size_t pos = 0;
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    uint32_t fraction = 0;
+    if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, month) || !Expect(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, day)) {
+        return false;
+    }
+    if (pos < text.size()) {
+        if (!(Expect(text, pos, 'T') || Expect(text, pos, ' ')) ||
+            !ReadDigits(text, pos, 2, hour) || !Expect(text, pos, ':') ||
+            !ReadDigits(text, pos, 2, minute) || !Expect(text, pos, ':') ||
+            !ReadDigits(text, pos, 2, second)) {
+            return false;
+        }
+        if (Expect(text, pos, '.')) {
+            int digits = 0;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                if (digits < 9) {
+                    fraction = fraction * 10 + static_cast<uint32_t>(text[pos] - '0');
+                }
+                ++digits;
+                ++pos;
+            }
+            if (digits == 0) {
+                return false;
+            }
+            for (int k = digits; k < 9; ++k) {
+                fraction *= 10;
+            }
+        }
+    }
+    if (pos != text.size() || year < 1) {
+        return false;
+    }
+    const DbTimestamp ts{static_cast<int16_t>(year),
+                         static_cast<uint16_t>(month),
+                         static_cast<uint16_t>(day),
+                         static_cast<uint16_t>(hour),
+                         static_cast<uint16_t>(minute),
+                         static_cast<uint16_t>(second),
+                         fraction};
+    if (!DateParts::IsValid(ts)) {
+        return false;
+    }
+    out = ts;
+    return true;
+}
+
+bool ValueParser::ParseDate(std::string_view text, DbDate& out) {
+    size_t pos = 0;
+    int year, month, day;
+    if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, month) || !Expect(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, day) || pos != text.size() || year < 1 ||
+        !DateParts::IsValidDay(year, month, day)) {
+        return false;
+    }
+    out = DbDate{static_cast<int16_t>(year), static_cast<uint16_t>(month),
+                 static_cast<uint16_t>(day)};
+    return true;
+}
+
+bool ValueParser::ParseTime(std::string_view text, DbTime& out) {
+    size_t pos = 0;
+    int hour, minute, second;
+    if (!ReadDigits(text, pos, 2, hour) || !Expect(text, pos, ':') ||
+        !ReadDigits(text, pos, 2, minute) || !Expect(text, pos, ':') ||
+        !ReadDigits(text, pos, 2, second) || pos != text.size() || hour > 23 || minute > 59 ||
+        second > 59) {
+        return false;
+    }
+    out = DbTime{static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
+                 static_cast<uint16_t>(second)};
+    return true;
+}
+
+void ValueParser::ParseLenientHex(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size() / 2);
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        int d;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else {
+            return;
+        }
+        if (high < 0) {
+            high = d;
+        } else {
+            out.push_back(static_cast<char>(high << 4 | d));
+            high = -1;
+        }
+    }
+}
+
+bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+                        size_t column, std::string& why) {
+    switch (field.Type) {
+        case adTinyInt:
+            return StoreInteger<int8_t>(text, store, row, column, why);
+        case adSmallInt:
+            return StoreInteger<int16_t>(text, store, row, column, why);
+        case adInteger:
+            return StoreInteger<int32_t>(text, store, row, column, why);
+        case adBigInt:
+            return StoreInteger<int64_t>(text, store, row, column, why);
+        case adUnsignedTinyInt:
+            return StoreInteger<uint8_t>(text, store, row, column, why);
+        case adUnsignedSmallInt:
+            return StoreInteger<uint16_t>(text, store, row, column, why);
+        case adUnsignedInt:
+            return StoreInteger<uint32_t>(text, store, row, column, why);
+        case adUnsignedBigInt:
+            return StoreInteger<uint64_t>(text, store, row, column, why);
+        case adSingle: {
+            float v;
+            if (!ParseSingle(text, v)) {
+                why = "a finite single-precision number";
+                return false;
+            }
+            store.Put(row, column, v);
+            return true;
+        }
+        case adDouble: {
+            double v;
+            if (!ParseDouble(text, v)) {
+                why = "a finite number";
+                return false;
+            }
+            store.Put(row, column, v);
+            return true;
+        }
+        case adCurrency: {
+            CY v;
+            if (!ParseCurrency(text, v)) {
+                why = "a currency amount from -922337203685477.5808 to 922337203685477.5807";
+                return false;
+            }
+            store.Put(row, column, v);
+            return true;
+        }
+        case adBoolean: {
+            VARIANT_BOOL v;
+            if (!ParseBoolean(text, v)) {
+                why = "True or False";
+                return false;
+            }
+            store.Put(row, column, v);
+            return true;
+        }
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+            return StoreDecimal(field, text, store, row, column, why);
+        case adDate:
+        case adDBTimeStamp:
+        case adFileTime: {
+            DbTimestamp ts;
+            if (!ParseTimestamp(text, ts)) {
+                why = "a date and time written yyyy-mm-ddThh:mm:ss";
+                return false;
+            }
+            if (field.Type == adDBTimeStamp) {
+                store.Put(row, column, ts);
+            } else if (field.Type == adDate) {
+                DATE d;
+                if (!DateParts::ToDate(ts, d)) {
+                    why = "a date from 0100-01-01 to 9999-12-31";
+                    return false;
+                }
+                store.Put(row, column, d);
+            } else {
+                FileTimeTicks ticks;
+                if (!DateParts::ToFileTime(ts, ticks)) {
+                    why = "a date from 1601-01-01";
+                    return false;
+                }
+                store.Put(row, column, ticks);
+            }
+            return true;
+        }
+        case adDBDate: {
+            DbDate d;
+            if (!ParseDate(text, d)) {
+                why = "a date written yyyy-mm-dd";
+                return false;
+            }
+            store.Put(row, column, d);
+            return true;
+        }
+        case adDBTime: {
+            DbTime t;
+            if (!ParseTime(text, t)) {
+                why = "a time written hh:mm:ss";
+                return false;
+            }
+            store.Put(row, column, t);
+            return true;
+        }
+        case adGUID: {
+            GUID g;
+            if (!TextForms::ParseGuid(text, g)) {
+                why = "a GUID in braces";
+                return false;
+            }
+            store.Put(row, column, g);
+            return true;
+        }
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary: {
+            std::string bytes;
+            ParseLenientHex(text, bytes);
+            store.PutText(row, column, bytes);
+            return true;
+        }
+        case adVariant: {
+            VariantCell cell{};
+            cell.Vt = VT_BSTR;
+            const TextRef ref = store.StoreBytes(text);
+            std::memcpy(&cell.Payload, &ref, sizeof ref);
+            store.Put(row, column, cell);
+            return true;
+        }
+        case adChapter:
+            why = "child rows, not an attribute";
+            return false;
+        default:
+            store.PutText(row, column, text);
+            return true;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Reads the XML format's value text into a column's native cell: integers, floats, currency,
+// decimal and numeric text, True/False, the ISO-style date and time forms, braced GUIDs,
+// hexadecimal binary, and text kept as written. What each type accepts is what ADO writes
+// plus the leniency its reader shows (surrounding blanks on numbers, either case for hex and
+// Boolean words, a date-time without its time).
+
+#include <string>
+#include <string_view>
+
+#include "ado/model/CellTypes.h"
+#include "ado/model/FieldDef.h"
+#include "ado/model/RowStore.h"
+
+class ValueParser {
+  public:
+    // Parses `text` as a value of `field` and stores it in the cell; false (cell untouched)
+    // when the text is not such a value, with `why` saying what was expected.
+    static bool Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+                      size_t column, std::string& why);
+
+    static bool ParseInt64(std::string_view text, int64_t& out);
+    static bool ParseUInt64(std::string_view text, uint64_t& out);
+    static bool ParseDouble(std::string_view text, double& out);
+    static bool ParseSingle(std::string_view text, float& out);
+    static bool ParseBoolean(std::string_view text, VARIANT_BOOL& out);
+    static bool ParseCurrency(std::string_view text, CY& out);
+    // "yyyy-mm-ddThh:mm:ss" with an optional fraction of 1 to 9 digits; the time may be
+    // left out. The year runs 0001..9999.
+    static bool ParseTimestamp(std::string_view text, DbTimestamp& out);
+    static bool ParseDate(std::string_view text, DbDate& out);
+    static bool ParseTime(std::string_view text, DbTime& out);
+    // Hex digits with whitespace ignored. ADO's reader accepts a malformed value, so this
+    // keeps the bytes before the first character that is not a hex digit pair.
+    static void ParseLenientHex(std::string_view text, std::string& out);
+};

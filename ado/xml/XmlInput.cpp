@@ -1,0 +1,339 @@
+#include "ado/xml/XmlInput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kMaskedNul = '\x01';
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16 (after the byte-order mark) to UTF-8; an unpaired surrogate becomes U+FFFD, an odd
+// trailing byte is dropped as a truncation.
+std::string Utf16ToUtf8Bytes(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 8);
+    const size_t units = bytes.size() / 2;
+    auto unit = [&](size_t i) -> uint32_t {
+        const auto a = static_cast<uint8_t>(bytes[2 * i]);
+        const auto b = static_cast<uint8_t>(bytes[2 * i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+            const uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u < 0xE000) {
+            u = 0xFFFD;
+        }
+        AppendUtf8(u, out);
+    }
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The encoding an XML declaration names, or "" when there is none.
+std::string_view DeclaredEncoding(std::string_view text) {
+    if (text.substr(0, 5) != "<?xml") {
+        return {};
+    }
+    const size_t end = text.find("?>");
+    const std::string_view decl = text.substr(0, end);
+    const size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    size_t pos = decl.find_first_of("'\"", at);
+    if (pos == std::string_view::npos) {
+        return {};
+    }
+    const char quote = decl[pos];
+    const size_t close = decl.find(quote, pos + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return decl.substr(pos + 1, close - pos - 1);
+}
+
+std::string LineAndColumn(std::string_view text, size_t offset) {
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+}  // namespace
+
+AdoResult XmlInput::Parse(std::string bytes) {
+    Clear();
+    if (bytes.empty()) {
+        return AdoResult::Failure(AdoError::NotARecordset, "the source is empty");
+    }
+    bool utf16 = false;
+    const auto b0 = static_cast<uint8_t>(bytes[0]);
+    const auto b1 = bytes.size() >= 2 ? static_cast<uint8_t>(bytes[1]) : 0xFF;
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+        text_ = Utf16ToUtf8Bytes(std::string_view(bytes).substr(2), b0 == 0xFE);
+        std::string().swap(bytes);
+        utf16 = true;
+    } else {
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            begin_ = 3;
+        } else if (b0 == 0 || b1 == 0) {
+            return AdoResult::Failure(AdoError::NotARecordset,
+                                      "UTF-16 text needs a byte-order mark");
+        }
+        text_ = std::move(bytes);
+    }
+    const std::string_view encoding = DeclaredEncoding(std::string_view(text_).substr(begin_));
+    if (!encoding.empty()) {
+        const bool ok =
+            utf16 ? EqualsNoCase(encoding, "utf-16") || EqualsNoCase(encoding, "unicode") ||
+                        EqualsNoCase(encoding, "utf-16le") || EqualsNoCase(encoding, "utf-16be")
+                  : EqualsNoCase(encoding, "utf-8") || EqualsNoCase(encoding, "us-ascii") ||
+                        EqualsNoCase(encoding, "ascii");
+        if (!ok) {
+            return AdoResult::Failure(AdoError::NotARecordset,
+                                      "the declared encoding '" + std::string(encoding) +
+                                          "' does not match the text or is not supported");
+        }
+    }
+    const char* const begin = text_.data() + begin_;
+    const char* const end = begin + text_.size();
+    for (const char* p = begin; p < end;) {
+        p = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+        if (!p) {
+            break;
+        }
+        nuls_.push_back(static_cast<size_t>(p - text_.data()));
+        ++p;
+    }
+    for (size_t at : nuls_) {
+        text_[at] = kMaskedNul;
+    }
+    // The document keeps pointers into text_, so text_ must not move or change until Clear.
+    const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
+        text_.data() + begin_, text_.size() - begin_, pugi::parse_minimal | pugi::parse_doctype,
+        pugi::encoding_utf8);
+    if (!parsed) {
+        AdoResult r = AdoResult::Failure(AdoError::NotARecordset,
+                                         std::string(parsed.description()) + " at " +
+                                             LineAndColumn(std::string_view(text_).substr(begin_),
+                                                           static_cast<size_t>(parsed.offset)));
+        Clear();
+        return r;
+    }
+    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_doctype) {
+            Clear();
+            return AdoResult::Failure(AdoError::NotARecordset,
+                                      "document type declarations are not accepted");
+        }
+    }
+    if (!Root()) {
+        Clear();
+        return AdoResult::Failure(AdoError::NotARecordset, "the document has no element");
+    }
+    return AdoResult::Success();
+}
+
+void XmlInput::Clear() {
+    document_.reset();
+    std::string().swap(text_);
+    begin_ = 0;
+    std::vector<size_t>().swap(nuls_);
+}
+
+std::string XmlInput::Where(const char* position) const {
+    if (position < text_.data() + begin_ || position > text_.data() + text_.size()) {
+        return "an unknown position";
+    }
+    return LineAndColumn(std::string_view(text_).substr(begin_),
+                         static_cast<size_t>(position - text_.data()) - begin_);
+}
+
+bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
+                     std::string& why) const {
+    const char* raw = attribute.value();
+    const size_t length = std::strlen(raw);
+    bool hasNul = false;
+    if (!nuls_.empty()) {
+        const auto begin = static_cast<size_t>(raw - text_.data());
+        auto it = std::lower_bound(nuls_.begin(), nuls_.end(), begin);
+        hasNul = it != nuls_.end() && *it < begin + length;
+    }
+    const bool hasReference = std::memchr(raw, '&', length) != nullptr;
+    if (!hasNul && !hasReference) {
+        out = std::string_view(raw, length);
+        return true;
+    }
+    scratch.clear();
+    scratch.reserve(length);
+    const auto base = static_cast<size_t>(raw - text_.data());
+    auto nul = std::lower_bound(nuls_.begin(), nuls_.end(), base);
+    for (size_t i = 0; i < length; ++i) {
+        const char c = raw[i];
+        if (nul != nuls_.end() && *nul == base + i) {
+            scratch.push_back('\0');
+            ++nul;
+            continue;
+        }
+        if (c != '&') {
+            scratch.push_back(c);
+            continue;
+        }
+        const char* semi = static_cast<const char*>(std::memchr(raw + i, ';', length - i));
+        if (!semi) {
+            why = "an '&' that starts no character reference at " + Where(raw + i);
+            return false;
+        }
+        const std::string_view name(raw + i + 1, static_cast<size_t>(semi - raw - i - 1));
+        uint32_t cp = 0;
+        if (name == "lt") {
+            cp = '<';
+        } else if (name == "gt") {
+            cp = '>';
+        } else if (name == "amp") {
+            cp = '&';
+        } else if (name == "apos") {
+            cp = '\'';
+        } else if (name == "quot") {
+            cp = '"';
+        } else if (name.size() >= 2 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 8) {
+                why = "a malformed character reference at " + Where(raw + i);
+                return false;
+            }
+            for (char d : digits) {
+                int v;
+                if (d >= '0' && d <= '9') {
+                    v = d - '0';
+                } else if (hex && d >= 'a' && d <= 'f') {
+                    v = d - 'a' + 10;
+                } else if (hex && d >= 'A' && d <= 'F') {
+                    v = d - 'A' + 10;
+                } else {
+                    why = "a malformed character reference at " + Where(raw + i);
+                    return false;
+                }
+                cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+            }
+            if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+                why = "a character reference to no character at " + Where(raw + i);
+                return false;
+            }
+        } else {
+            why = "a reference to the undeclared entity '" + std::string(name) + "' at " +
+                  Where(raw + i);
+            return false;
+        }
+        AppendUtf8(cp, scratch);
+        i = static_cast<size_t>(semi - raw);
+    }
+    out = scratch;
+    return true;
+}
+
+size_t XmlNamespaces::Enter(pugi::xml_node element, const XmlInput& input) {
+    const size_t mark = bindings_.size();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (std::strncmp(name, "xmlns", 5) != 0 || (name[5] != '\0' && name[5] != ':')) {
+            continue;
+        }
+        std::string scratch;
+        std::string why;
+        std::string_view uri;
+        if (!input.Value(a, scratch, uri, why)) {
+            uri = {};
+        }
+        bindings_.emplace_back(name[5] == ':' ? std::string(name + 6) : std::string(),
+                               Classify(uri));
+    }
+    return mark;
+}
+
+XmlNs XmlNamespaces::Classify(std::string_view uri) {
+    if (EqualsNoCase(uri, "uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882")) {
+        return XmlNs::Schema;
+    }
+    if (EqualsNoCase(uri, "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882")) {
+        return XmlNs::DataType;
+    }
+    if (uri == "urn:schemas-microsoft-com:rowset") {
+        return XmlNs::Rowset;
+    }
+    if (uri == "#RowsetSchema") {
+        return XmlNs::RowsetSchema;
+    }
+    return uri.empty() ? XmlNs::None : XmlNs::Other;
+}
+
+XmlNs XmlNamespaces::Lookup(std::string_view prefix) const {
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+        if (it->first == prefix) {
+            return it->second;
+        }
+    }
+    return prefix.empty() ? XmlNs::None : XmlNs::Other;
+}
+
+std::pair<XmlNs, std::string_view> XmlNamespaces::Element(const char* qname) const {
+    const std::string_view name(qname);
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        return {Lookup({}), name};
+    }
+    return {Lookup(name.substr(0, colon)), name.substr(colon + 1)};
+}
+
+std::pair<XmlNs, std::string_view> XmlNamespaces::Attribute(const char* qname) const {
+    const std::string_view name(qname);
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        return {XmlNs::None, name};
+    }
+    return {Lookup(name.substr(0, colon)), name.substr(colon + 1)};
+}
