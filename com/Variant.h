@@ -108,17 +108,28 @@ inline constexpr ULONG VAR_BOOLYESNO = 0x0800;
 inline constexpr ULONG LOCALE_NOUSEROVERRIDE = 0x80000000;
 
 // Lifetime. VariantClear releases what the variant owns (a BSTR, an interface) and leaves
-// it VT_EMPTY; by-reference variants own nothing.
+// it VT_EMPTY; by-reference variants own nothing. E_INVALIDARG for null pointers,
+// DISP_E_BADVARTYPE (variant untouched) for a type this runtime does not hold: arrays,
+// VT_VARIANT not by reference, VT_EMPTY or VT_NULL by reference, unknown numbers.
 void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 // Clears `dest`, then makes it a deep copy of `src` (a new BSTR, an added reference).
+// The copy is made first, so `src` may live inside what `dest` owns and a failure
+// (E_OUTOFMEMORY, DISP_E_BADVARTYPE) leaves `dest` as it was.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
-// As VariantCopy, but a by-reference source is copied as the value it points to.
+// As VariantCopy, but a by-reference source is copied as the value it points to; `dest`
+// may be `src`. E_INVALIDARG for a null reference or a VT_VARIANT reference to another
+// reference.
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 
 // Converts `src` to `vt` into `dest` (which may be `src`). DISP_E_TYPEMISMATCH when the
 // value cannot be read as that type, DISP_E_OVERFLOW when it does not fit, DISP_E_BADVARTYPE
 // for an unknown type. `dest` is unchanged on failure.
+// A by-reference source converts as its value; an object (VT_DISPATCH) as its default
+// member's value, unless VARIANT_NOVALUEPROP. Null converts only to VT_NULL. Text is read
+// and written by `lcid` (VariantChangeType: LOCALE_USER_DEFAULT); VARIANT_ALPHABOOL and
+// VARIANT_LOCALBOOL make Booleans words, VARIANT_LOCALBOOL also reads the locale's words.
+// E_INVALIDARG for null pointers, DISP_E_UNKNOWNLCID for text in a locale without data.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 
@@ -181,6 +192,10 @@ INT SystemTimeToVariantTime(const SYSTEMTIME* time, DATE* out);
 
 // The automation negation: Boolean and integers bitwise in their own width, empty to
 // VT_I2 -1, null stays null, other numbers and numeric text rounded to VT_I4 first.
+// `result` is an out-parameter, overwritten without being cleared (unless it is `in`).
+// E_INVALIDARG for null pointers; DISP_E_TYPEMISMATCH for errors, objects and text that
+// is neither a number nor "True"/"False"; DISP_E_OVERFLOW beyond 32 bits. The text is
+// read in the user's default locale.
 HRESULT VarNot(const VARIANT* in, VARIANT* result);
 
 // The user default locale follows the process locale (LC_ALL, LC_NUMERIC, LANG), falling
