@@ -62,7 +62,7 @@ void TADODataSet::SetRecordset(const ComPtr<_Recordset>& recordset) {
     recordset_ = bound;
     try {
         OpenFields();
-        currentRow_ = RecordCount() > 0 ? 0 : -1;
+        currentRow_ = RecordsetRecordCount(recordset_.Get()) > 0 ? 0 : -1;
     } catch (...) {
         fields_.clear();
         recordset_ = nullptr;
@@ -343,6 +343,10 @@ void TADODataSet::Post() {
         return;
     }
     UpdateRecord();
+    PostRecord();
+}
+
+void TADODataSet::PostRecord() {
     int row = currentRow_;
     if (state_ == dsEdit) {
         PostEdit();
@@ -450,7 +454,7 @@ void TADODataSet::CheckBrowseMode() {
     }
     UpdateRecord();
     if (buffer_.Modified()) {
-        Post();
+        PostRecord();
     } else {
         Cancel();
     }

@@ -146,6 +146,8 @@ class TADODataSet {
     void CheckActive() const;
     void CheckCanModify(bool allowed) const;
     void BeginNewRow(int row);
+    // Post without asking the controls again.
+    void PostRecord();
     void PostEdit();
     int PostInsert();
     // The record of a row among RowCount, or -1 for the row being inserted.

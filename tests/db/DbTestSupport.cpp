@@ -1,0 +1,135 @@
+#include "DbTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "ado/CoRecordset.h"
+#include "ado/RecordsetCalls.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "db/ADODataSet.h"
+
+std::vector<FieldSpec> LineFields() {
+    return {{"Renglon", adInteger, 4},
+            {"Articulo", adVarWChar, 10},
+            {"Cantidad", adInteger, 4},
+            {"Precio", adCurrency, 8}};
+}
+
+ComPtr<_Recordset> MakeRecordset(const std::vector<FieldSpec>& fields,
+                                 const std::vector<std::vector<std::string>>& rows,
+                                 LockTypeEnum lockType) {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    for (const FieldSpec& field : fields) {
+        RecordsetAppendField(rs.Get(), field.name, field.type, field.size, adFldIsNullable);
+    }
+    // Rows go in while the recordset takes changes; a read-only one is reopened afterwards.
+    RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);
+    for (const auto& row : rows) {
+        RecordsetAddNew(rs.Get());
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (!row[i].empty()) {
+                SetFieldValue(RecordsetField(rs.Get(), static_cast<LONG>(i)).Get(),
+                              OleVariant::FromString(AnsiToUtf16(row[i])));
+            }
+        }
+        RecordsetUpdate(rs.Get());
+    }
+    if (lockType == adLockReadOnly) {
+        TempFolder folder;
+        std::string file = folder.Path("readonly.xml");
+        RecordsetSave(rs.Get(), file, adPersistXML);
+        ComPtr<_Recordset> readOnly = CoRecordset::Create();
+        OleVariant source = OleVariant::FromString(AnsiToUtf16(file));
+        HRESULT hr = readOnly->Open(source.Raw(), OleVariant::Missing().Raw(), adOpenStatic,
+                                    adLockReadOnly, 0);
+        if (FAILED(hr)) {
+            throw std::runtime_error("cannot reopen the recordset read-only");
+        }
+        return readOnly;
+    }
+    return rs;
+}
+
+ComPtr<_Recordset> MakeLines(int count, LockTypeEnum lockType) {
+    std::vector<std::vector<std::string>> rows;
+    for (int n = 1; n <= count; ++n) {
+        rows.push_back({std::to_string(n), "A" + std::to_string(n), std::to_string(n * 10),
+                        std::to_string(n) + ".5"});
+    }
+    return MakeRecordset(LineFields(), rows, lockType);
+}
+
+ComPtr<_Recordset> MakeClosedRecordset() {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    RecordsetAppendField(rs.Get(), "Renglon", adInteger, 4, adFldIsNullable);
+    return rs;
+}
+
+std::string RecordsetRows(_Recordset* rs) {
+    std::string out;
+    LONG count = RecordsetRecordCount(rs);
+    LONG fields = RecordsetFieldCount(rs);
+    for (LONG r = 1; r <= count; ++r) {
+        RecordsetSetAbsolutePosition(rs, r);
+        for (LONG f = 0; f < fields; ++f) {
+            OleVariant value = FieldValue(RecordsetField(rs, f).Get());
+            OleVariant text;
+            if (!value.IsNull() && !value.IsEmpty() &&
+                SUCCEEDED(VariantChangeTypeEx(text.Ptr(), value.Ptr(), 0x0409, 0, VT_BSTR))) {
+                out += Utf16ToAnsi(BstrView(text.Raw().bstrVal));
+            }
+            out += f + 1 < fields ? "|" : "\n";
+        }
+    }
+    return out;
+}
+
+ULONG RefCount(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+void RecordingLink::RecordChanged(const TField* field) {
+    Add(std::string("RecordChanged:") + (field ? field->FieldName() : "*"));
+}
+
+void RecordingLink::Add(const std::string& event) {
+    if (!log_.empty()) {
+        log_ += ' ';
+    }
+    log_ += event + "(" + DataSetStateName(DataSource()->State()) + ")";
+}
+
+RecordingSource::RecordingSource(TADODataSet& dataSet) {
+    source.SetDataSet(&dataSet);
+    link.SetDataSource(&source);
+    link.Clear();
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pedidos-db-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
