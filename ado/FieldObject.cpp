@@ -23,32 +23,6 @@ enum : DISPID {
 using M = DispatchMember<FieldObject>;
 using K = DispKind;
 
-HRESULT ReturnI4(DispatchCall& call, HRESULT hr, LONG value) {
-    if (SUCCEEDED(hr)) {
-        call.Return(OleVariant::FromI4(value));
-    }
-    return hr;
-}
-
-HRESULT ReturnVariant(DispatchCall& call, HRESULT hr, VARIANT& value) {
-    if (SUCCEEDED(hr)) {
-        call.Return(OleVariant::Attach(value));
-    }
-    return hr;
-}
-
-HRESULT ByteArgument(DispatchCall& call, BYTE* out) {
-    LONG value = 0;
-    if (HRESULT hr = call.GetI4(0, &value); FAILED(hr)) {
-        return hr;
-    }
-    if (value < 0 || value > 255) {
-        return ReportAdoError(AdoError::InvalidArgument);
-    }
-    *out = static_cast<BYTE>(value);
-    return S_OK;
-}
-
 }  // namespace
 
 FieldObject::FieldObject(std::shared_ptr<RecordsetCore> core, size_t ordinal)
@@ -56,21 +30,31 @@ FieldObject::FieldObject(std::shared_ptr<RecordsetCore> core, size_t ordinal)
 
 std::span<const DispatchMember<FieldObject>> FieldObject::Members() const {
     static constexpr M kMembers[] = {
-        {u"Value", kValue, K::PropertyGet, 0, 0, &FieldObject::DispValue},
+        {u"Value", kValue, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetVariant<&FieldObject::get_Value>},
         {u"Value", kValue, K::PropertyPut, 1, 1, &FieldObject::DispPutValue},
         {u"Name", kName, K::PropertyGet, 0, 0, &FieldObject::DispName},
-        {u"Type", kType, K::PropertyGet, 0, 0, &FieldObject::DispType},
-        {u"DefinedSize", kDefinedSize, K::PropertyGet, 0, 0, &FieldObject::DispDefinedSize},
-        {u"ActualSize", kActualSize, K::PropertyGet, 0, 0, &FieldObject::DispActualSize},
-        {u"Precision", kPrecision, K::PropertyGet, 0, 0, &FieldObject::DispPrecision},
-        {u"Precision", kPrecision, K::PropertyPut, 1, 1, &FieldObject::DispPutPrecision},
-        {u"NumericScale", kNumericScale, K::PropertyGet, 0, 0, &FieldObject::DispNumericScale},
-        {u"NumericScale", kNumericScale, K::PropertyPut, 1, 1, &FieldObject::DispPutNumericScale},
-        {u"Attributes", kAttributes, K::PropertyGet, 0, 0, &FieldObject::DispAttributes},
-        {u"OriginalValue", kOriginalValue, K::PropertyGet, 0, 0, &FieldObject::DispOriginalValue},
+        {u"Type", kType, K::PropertyGet, 0, 0, &FieldObject::DispGetI4<&FieldObject::get_Type>},
+        {u"DefinedSize", kDefinedSize, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_DefinedSize>},
+        {u"ActualSize", kActualSize, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_ActualSize>},
+        {u"Precision", kPrecision, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_Precision>},
+        {u"Precision", kPrecision, K::PropertyPut, 1, 1,
+         &FieldObject::DispPutI4<&FieldObject::put_Precision>},
+        {u"NumericScale", kNumericScale, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_NumericScale>},
+        {u"NumericScale", kNumericScale, K::PropertyPut, 1, 1,
+         &FieldObject::DispPutI4<&FieldObject::put_NumericScale>},
+        {u"Attributes", kAttributes, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_Attributes>},
+        {u"OriginalValue", kOriginalValue, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetVariant<&FieldObject::get_OriginalValue>},
         {u"UnderlyingValue", kUnderlyingValue, K::PropertyGet, 0, 0,
-         &FieldObject::DispUnderlyingValue},
-        {u"Status", kStatus, K::PropertyGet, 0, 0, &FieldObject::DispStatus},
+         &FieldObject::DispGetVariant<&FieldObject::get_UnderlyingValue>},
+        {u"Status", kStatus, K::PropertyGet, 0, 0,
+         &FieldObject::DispGetI4<&FieldObject::get_Status>},
     };
     return kMembers;
 }
@@ -82,37 +66,61 @@ AdoResult FieldObject::Check(bool needsOpen) const {
     return needsOpen ? core_->RequireOpen() : AdoResult::Success();
 }
 
-HRESULT FieldObject::get_Name(BSTR* name) {
-    if (!name) {
+template <class T, class Read>
+HRESULT FieldObject::Describe(T* out, Read read) {
+    if (!out) {
         return E_POINTER;
     }
     if (AdoResult r = Check(false); !r) {
         return ToHResult(r);
     }
-    *name = SysAllocStringFrom(Utf8ToUtf16(core_->Field(ordinal_).Name));
+    *out = read(core_->Field(ordinal_));
     return S_OK;
+}
+
+template <class Read>
+HRESULT FieldObject::ReadValue(VARIANT* out, Read read) {
+    if (!out) {
+        return E_POINTER;
+    }
+    if (AdoResult r = Check(true); !r) {
+        return ToHResult(r);
+    }
+    OleVariant v;
+    if (AdoResult r = read(core_->Cursor(), v.Ptr()); !r) {
+        return ToHResult(r);
+    }
+    *out = v.Detach();
+    return S_OK;
+}
+
+HRESULT FieldObject::get_Name(BSTR* name) {
+    return Describe(name,
+                    [](const FieldDef& d) { return SysAllocStringFrom(Utf8ToUtf16(d.Name)); });
 }
 
 HRESULT FieldObject::get_Type(DataTypeEnum* type) {
-    if (!type) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *type = core_->Field(ordinal_).Type;
-    return S_OK;
+    return Describe(type, [](const FieldDef& d) { return d.Type; });
 }
 
 HRESULT FieldObject::get_DefinedSize(LONG* size) {
-    if (!size) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *size = core_->Field(ordinal_).DefinedSize();
-    return S_OK;
+    return Describe(size, [](const FieldDef& d) { return d.DefinedSize(); });
+}
+
+HRESULT FieldObject::get_Precision(BYTE* precision) {
+    return Describe(precision, [](const FieldDef& d) { return d.Precision; });
+}
+
+HRESULT FieldObject::get_NumericScale(BYTE* scale) {
+    return Describe(scale, [](const FieldDef& d) { return d.NumericScale; });
+}
+
+HRESULT FieldObject::get_Attributes(LONG* attributes) {
+    return Describe(attributes, [](const FieldDef& d) { return d.Attributes; });
+}
+
+HRESULT FieldObject::get_Status(LONG* status) {
+    return Describe(status, [](const FieldDef&) { return LONG{0}; });
 }
 
 HRESULT FieldObject::get_ActualSize(LONG* size) {
@@ -125,52 +133,20 @@ HRESULT FieldObject::get_ActualSize(LONG* size) {
     return ToHResult(core_->Cursor().ActualSize(ordinal_, size));
 }
 
-HRESULT FieldObject::get_Precision(BYTE* precision) {
-    if (!precision) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *precision = core_->Field(ordinal_).Precision;
-    return S_OK;
-}
-
-HRESULT FieldObject::get_NumericScale(BYTE* scale) {
-    if (!scale) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *scale = core_->Field(ordinal_).NumericScale;
-    return S_OK;
-}
-
-HRESULT FieldObject::get_Attributes(LONG* attributes) {
-    if (!attributes) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *attributes = core_->Field(ordinal_).Attributes;
-    return S_OK;
-}
-
 HRESULT FieldObject::get_Value(VARIANT* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(true); !r) {
-        return ToHResult(r);
-    }
-    OleVariant v;
-    if (AdoResult r = core_->Cursor().Value(ordinal_, v.Ptr()); !r) {
-        return ToHResult(r);
-    }
-    *value = v.Detach();
-    return S_OK;
+    return ReadValue(value,
+                     [this](const RecordCursor& c, VARIANT* v) { return c.Value(ordinal_, v); });
+}
+
+HRESULT FieldObject::get_OriginalValue(VARIANT* value) {
+    return ReadValue(
+        value, [this](const RecordCursor& c, VARIANT* v) { return c.OriginalValue(ordinal_, v); });
+}
+
+HRESULT FieldObject::get_UnderlyingValue(VARIANT* value) {
+    return ReadValue(value, [this](const RecordCursor& c, VARIANT* v) {
+        return c.UnderlyingValue(ordinal_, v);
+    });
 }
 
 HRESULT FieldObject::put_Value(VARIANT value) {
@@ -180,47 +156,6 @@ HRESULT FieldObject::put_Value(VARIANT value) {
     OleVariant v;
     VariantCopyInd(v.Ptr(), &value);
     return ToHResult(core_->Cursor().PutValue(ordinal_, v.Raw()));
-}
-
-HRESULT FieldObject::get_OriginalValue(VARIANT* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(true); !r) {
-        return ToHResult(r);
-    }
-    OleVariant v;
-    if (AdoResult r = core_->Cursor().OriginalValue(ordinal_, v.Ptr()); !r) {
-        return ToHResult(r);
-    }
-    *value = v.Detach();
-    return S_OK;
-}
-
-HRESULT FieldObject::get_UnderlyingValue(VARIANT* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(true); !r) {
-        return ToHResult(r);
-    }
-    OleVariant v;
-    if (AdoResult r = core_->Cursor().UnderlyingValue(ordinal_, v.Ptr()); !r) {
-        return ToHResult(r);
-    }
-    *value = v.Detach();
-    return S_OK;
-}
-
-HRESULT FieldObject::get_Status(LONG* status) {
-    if (!status) {
-        return E_POINTER;
-    }
-    if (AdoResult r = Check(false); !r) {
-        return ToHResult(r);
-    }
-    *status = 0;
-    return S_OK;
 }
 
 HRESULT FieldObject::put_Precision(BYTE precision) {
@@ -237,98 +172,7 @@ HRESULT FieldObject::put_NumericScale(BYTE scale) {
     return ToHResult(core_->SetNumericScale(ordinal_, scale));
 }
 
-HRESULT FieldObject::DispValue(DispatchCall& call) {
-    VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = get_Value(&v);
-    return ReturnVariant(call, hr, v);
-}
-
 HRESULT FieldObject::DispPutValue(DispatchCall& call) {
     OleVariant v = call.Value(0);
     return put_Value(v.Raw());
-}
-
-HRESULT FieldObject::DispName(DispatchCall& call) {
-    BSTR name = nullptr;
-    HRESULT hr = get_Name(&name);
-    if (SUCCEEDED(hr)) {
-        OleVariant v;
-        v.Ptr()->vt = VT_BSTR;
-        v.Ptr()->bstrVal = name;
-        call.Return(std::move(v));
-    }
-    return hr;
-}
-
-HRESULT FieldObject::DispType(DispatchCall& call) {
-    DataTypeEnum type = adEmpty;
-    HRESULT hr = get_Type(&type);
-    return ReturnI4(call, hr, type);
-}
-
-HRESULT FieldObject::DispDefinedSize(DispatchCall& call) {
-    LONG size = 0;
-    HRESULT hr = get_DefinedSize(&size);
-    return ReturnI4(call, hr, size);
-}
-
-HRESULT FieldObject::DispActualSize(DispatchCall& call) {
-    LONG size = 0;
-    HRESULT hr = get_ActualSize(&size);
-    return ReturnI4(call, hr, size);
-}
-
-HRESULT FieldObject::DispPrecision(DispatchCall& call) {
-    BYTE precision = 0;
-    HRESULT hr = get_Precision(&precision);
-    return ReturnI4(call, hr, precision);
-}
-
-HRESULT FieldObject::DispPutPrecision(DispatchCall& call) {
-    BYTE precision = 0;
-    if (HRESULT hr = ByteArgument(call, &precision); FAILED(hr)) {
-        return hr;
-    }
-    return put_Precision(precision);
-}
-
-HRESULT FieldObject::DispNumericScale(DispatchCall& call) {
-    BYTE scale = 0;
-    HRESULT hr = get_NumericScale(&scale);
-    return ReturnI4(call, hr, scale);
-}
-
-HRESULT FieldObject::DispPutNumericScale(DispatchCall& call) {
-    BYTE scale = 0;
-    if (HRESULT hr = ByteArgument(call, &scale); FAILED(hr)) {
-        return hr;
-    }
-    return put_NumericScale(scale);
-}
-
-HRESULT FieldObject::DispAttributes(DispatchCall& call) {
-    LONG attributes = 0;
-    HRESULT hr = get_Attributes(&attributes);
-    return ReturnI4(call, hr, attributes);
-}
-
-HRESULT FieldObject::DispOriginalValue(DispatchCall& call) {
-    VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = get_OriginalValue(&v);
-    return ReturnVariant(call, hr, v);
-}
-
-HRESULT FieldObject::DispUnderlyingValue(DispatchCall& call) {
-    VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = get_UnderlyingValue(&v);
-    return ReturnVariant(call, hr, v);
-}
-
-HRESULT FieldObject::DispStatus(DispatchCall& call) {
-    LONG status = 0;
-    HRESULT hr = get_Status(&status);
-    return ReturnI4(call, hr, status);
 }

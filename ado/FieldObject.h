@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "ado/DispatchHelpers.h"
 #include "ado/Recordset.h"
 #include "ado/RecordsetCore.h"
 #include "com/DispatchObject.h"
@@ -44,20 +45,30 @@ class FieldObject : public DispatchObject<FieldObject, Field> {
     // 3420 for a stale field, 3704 (when `needsOpen`) for a closed recordset.
     AdoResult Check(bool needsOpen) const;
 
-    HRESULT DispValue(DispatchCall& call);
+    // Late-bound handlers over the early-bound members (ado/DispatchHelpers.h).
+    template <auto Get>
+    HRESULT DispGetI4(DispatchCall& call) {
+        return dispatch_helpers::GetI4(*this, call, Get);
+    }
+    template <auto Get>
+    HRESULT DispGetVariant(DispatchCall& call) {
+        return dispatch_helpers::GetVariant(*this, call, Get);
+    }
+    template <auto Put>
+    HRESULT DispPutI4(DispatchCall& call) {
+        return dispatch_helpers::PutI4(*this, call, Put);
+    }
+    HRESULT DispName(DispatchCall& call) {
+        return dispatch_helpers::GetBstr(*this, call, &FieldObject::get_Name);
+    }
     HRESULT DispPutValue(DispatchCall& call);
-    HRESULT DispName(DispatchCall& call);
-    HRESULT DispType(DispatchCall& call);
-    HRESULT DispDefinedSize(DispatchCall& call);
-    HRESULT DispActualSize(DispatchCall& call);
-    HRESULT DispPrecision(DispatchCall& call);
-    HRESULT DispPutPrecision(DispatchCall& call);
-    HRESULT DispNumericScale(DispatchCall& call);
-    HRESULT DispPutNumericScale(DispatchCall& call);
-    HRESULT DispAttributes(DispatchCall& call);
-    HRESULT DispOriginalValue(DispatchCall& call);
-    HRESULT DispUnderlyingValue(DispatchCall& call);
-    HRESULT DispStatus(DispatchCall& call);
+
+    // Reads a property of the field's definition (3420 for a stale field).
+    template <class T, class Read>
+    HRESULT Describe(T* out, Read read);
+    // Reads a value of the current row (3420, 3704, 3021).
+    template <class Read>
+    HRESULT ReadValue(VARIANT* out, Read read);
 
     std::shared_ptr<RecordsetCore> core_;
     size_t ordinal_;

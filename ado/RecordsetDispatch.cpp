@@ -42,20 +42,6 @@ enum : DISPID {
 using M = DispatchMember<RecordsetObject>;
 using K = DispKind;
 
-HRESULT ReturnI4(DispatchCall& call, HRESULT hr, LONG value) {
-    if (SUCCEEDED(hr)) {
-        call.Return(OleVariant::FromI4(value));
-    }
-    return hr;
-}
-
-HRESULT ReturnBool(DispatchCall& call, HRESULT hr, VARIANT_BOOL value) {
-    if (SUCCEEDED(hr)) {
-        call.Return(OleVariant::FromBool(value != VARIANT_FALSE));
-    }
-    return hr;
-}
-
 // An optional integer argument.
 HRESULT OptionalI4(DispatchCall& call, UINT i, LONG fallback, LONG* out) {
     if (!call.Has(i)) {
@@ -86,41 +72,60 @@ std::span<const DispatchMember<RecordsetObject>> RecordsetObject::Members() cons
         {u"Fields", kFields, K::PropertyGet, 0, 1, &RecordsetObject::DispFields},
         {u"Collect", kCollect, K::PropertyGet, 1, 1, &RecordsetObject::DispCollect},
         {u"Collect", kCollect, K::PropertyPut, 2, 2, &RecordsetObject::DispPutCollect},
-        {u"State", kState, K::PropertyGet, 0, 0, &RecordsetObject::DispState},
-        {u"RecordCount", kRecordCount, K::PropertyGet, 0, 0, &RecordsetObject::DispRecordCount},
+        {u"State", kState, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_State>},
+        {u"RecordCount", kRecordCount, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_RecordCount>},
         {u"Supports", kSupports, K::Method, 1, 1, &RecordsetObject::DispSupports},
-        {u"BOF", kBOF, K::PropertyGet, 0, 0, &RecordsetObject::DispBOF},
-        {u"EOF", kEOF, K::PropertyGet, 0, 0, &RecordsetObject::DispEOF},
-        {u"MoveFirst", kMoveFirst, K::Method, 0, 0, &RecordsetObject::DispMoveFirst},
-        {u"MoveLast", kMoveLast, K::Method, 0, 0, &RecordsetObject::DispMoveLast},
-        {u"MoveNext", kMoveNext, K::Method, 0, 0, &RecordsetObject::DispMoveNext},
-        {u"MovePrevious", kMovePrevious, K::Method, 0, 0, &RecordsetObject::DispMovePrevious},
+        {u"BOF", kBOF, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetBool<&RecordsetObject::get_BOF>},
+        {u"EOF", kEOF, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetBool<&RecordsetObject::get_EOF>},
+        {u"MoveFirst", kMoveFirst, K::Method, 0, 0,
+         &RecordsetObject::DispCall<&RecordsetObject::MoveFirst>},
+        {u"MoveLast", kMoveLast, K::Method, 0, 0,
+         &RecordsetObject::DispCall<&RecordsetObject::MoveLast>},
+        {u"MoveNext", kMoveNext, K::Method, 0, 0,
+         &RecordsetObject::DispCall<&RecordsetObject::MoveNext>},
+        {u"MovePrevious", kMovePrevious, K::Method, 0, 0,
+         &RecordsetObject::DispCall<&RecordsetObject::MovePrevious>},
         {u"Move", kMove, K::Method, 1, 2, &RecordsetObject::DispMove},
         {u"AbsolutePosition", kAbsolutePosition, K::PropertyGet, 0, 0,
-         &RecordsetObject::DispAbsolutePosition},
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_AbsolutePosition>},
         {u"AbsolutePosition", kAbsolutePosition, K::PropertyPut, 1, 1,
-         &RecordsetObject::DispPutAbsolutePosition},
-        {u"Bookmark", kBookmark, K::PropertyGet, 0, 0, &RecordsetObject::DispBookmark},
+         &RecordsetObject::DispPutI4<&RecordsetObject::put_AbsolutePosition>},
+        {u"Bookmark", kBookmark, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetVariant<&RecordsetObject::get_Bookmark>},
         {u"Bookmark", kBookmark, K::PropertyPut, 1, 1, &RecordsetObject::DispPutBookmark},
         {u"AddNew", kAddNew, K::Method, 0, 2, &RecordsetObject::DispAddNew},
         {u"Update", kUpdate, K::Method, 0, 2, &RecordsetObject::DispUpdate},
-        {u"CancelUpdate", kCancelUpdate, K::Method, 0, 0, &RecordsetObject::DispCancelUpdate},
-        {u"Delete", kDelete, K::Method, 0, 1, &RecordsetObject::DispDelete},
-        {u"EditMode", kEditMode, K::PropertyGet, 0, 0, &RecordsetObject::DispEditMode},
-        {u"Status", kStatus, K::PropertyGet, 0, 0, &RecordsetObject::DispStatus},
-        {u"LockType", kLockType, K::PropertyGet, 0, 0, &RecordsetObject::DispLockType},
-        {u"LockType", kLockType, K::PropertyPut, 1, 1, &RecordsetObject::DispPutLockType},
-        {u"CursorType", kCursorType, K::PropertyGet, 0, 0, &RecordsetObject::DispCursorType},
-        {u"CursorType", kCursorType, K::PropertyPut, 1, 1, &RecordsetObject::DispPutCursorType},
+        {u"CancelUpdate", kCancelUpdate, K::Method, 0, 0,
+         &RecordsetObject::DispCall<&RecordsetObject::CancelUpdate>},
+        {u"Delete", kDelete, K::Method, 0, 1,
+         &RecordsetObject::DispCallOptional<&RecordsetObject::Delete, adAffectCurrent>},
+        {u"EditMode", kEditMode, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_EditMode>},
+        {u"Status", kStatus, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_Status>},
+        {u"LockType", kLockType, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_LockType>},
+        {u"LockType", kLockType, K::PropertyPut, 1, 1,
+         &RecordsetObject::DispPutI4<&RecordsetObject::put_LockType>},
+        {u"CursorType", kCursorType, K::PropertyGet, 0, 0,
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_CursorType>},
+        {u"CursorType", kCursorType, K::PropertyPut, 1, 1,
+         &RecordsetObject::DispPutI4<&RecordsetObject::put_CursorType>},
         {u"CursorLocation", kCursorLocation, K::PropertyGet, 0, 0,
-         &RecordsetObject::DispCursorLocation},
+         &RecordsetObject::DispGetI4<&RecordsetObject::get_CursorLocation>},
         {u"CursorLocation", kCursorLocation, K::PropertyPut, 1, 1,
-         &RecordsetObject::DispPutCursorLocation},
+         &RecordsetObject::DispPutI4<&RecordsetObject::put_CursorLocation>},
         {u"Open", kOpen, K::Method, 0, 5, &RecordsetObject::DispOpen},
-        {u"Close", kClose, K::Method, 0, 0, &RecordsetObject::DispClose},
+        {u"Close", kClose, K::Method, 0, 0, &RecordsetObject::DispCall<&RecordsetObject::Close>},
         {u"Save", kSave, K::Method, 0, 2, &RecordsetObject::DispSave},
-        {u"UpdateBatch", kUpdateBatch, K::Method, 0, 1, &RecordsetObject::DispUpdateBatch},
-        {u"CancelBatch", kCancelBatch, K::Method, 0, 1, &RecordsetObject::DispCancelBatch},
+        {u"UpdateBatch", kUpdateBatch, K::Method, 0, 1,
+         &RecordsetObject::DispCallOptional<&RecordsetObject::UpdateBatch, adAffectAll>},
+        {u"CancelBatch", kCancelBatch, K::Method, 0, 1,
+         &RecordsetObject::DispCallOptional<&RecordsetObject::CancelBatch, adAffectAll>},
     };
     return kMembers;
 }
@@ -164,18 +169,6 @@ HRESULT RecordsetObject::DispPutCollect(DispatchCall& call) {
     return field->put_Value(value.Raw());
 }
 
-HRESULT RecordsetObject::DispState(DispatchCall& call) {
-    LONG state = 0;
-    HRESULT hr = get_State(&state);
-    return ReturnI4(call, hr, state);
-}
-
-HRESULT RecordsetObject::DispRecordCount(DispatchCall& call) {
-    LONG count = 0;
-    HRESULT hr = get_RecordCount(&count);
-    return ReturnI4(call, hr, count);
-}
-
 HRESULT RecordsetObject::DispSupports(DispatchCall& call) {
     LONG option = 0;
     if (HRESULT hr = call.GetI4(0, &option); FAILED(hr)) {
@@ -183,32 +176,10 @@ HRESULT RecordsetObject::DispSupports(DispatchCall& call) {
     }
     VARIANT_BOOL supported = VARIANT_FALSE;
     HRESULT hr = Supports(static_cast<CursorOptionEnum>(option), &supported);
-    return ReturnBool(call, hr, supported);
-}
-
-HRESULT RecordsetObject::DispBOF(DispatchCall& call) {
-    VARIANT_BOOL b = VARIANT_FALSE;
-    HRESULT hr = get_BOF(&b);
-    return ReturnBool(call, hr, b);
-}
-
-HRESULT RecordsetObject::DispEOF(DispatchCall& call) {
-    VARIANT_BOOL b = VARIANT_FALSE;
-    HRESULT hr = get_EOF(&b);
-    return ReturnBool(call, hr, b);
-}
-
-HRESULT RecordsetObject::DispMoveFirst(DispatchCall& /*call*/) {
-    return MoveFirst();
-}
-HRESULT RecordsetObject::DispMoveLast(DispatchCall& /*call*/) {
-    return MoveLast();
-}
-HRESULT RecordsetObject::DispMoveNext(DispatchCall& /*call*/) {
-    return MoveNext();
-}
-HRESULT RecordsetObject::DispMovePrevious(DispatchCall& /*call*/) {
-    return MovePrevious();
+    if (SUCCEEDED(hr)) {
+        call.Return(OleVariant::FromBool(supported != VARIANT_FALSE));
+    }
+    return hr;
 }
 
 HRESULT RecordsetObject::DispMove(DispatchCall& call) {
@@ -218,29 +189,6 @@ HRESULT RecordsetObject::DispMove(DispatchCall& call) {
     }
     OleVariant start = OptionalValue(call, 1);
     return Move(rows, start.Raw());
-}
-
-HRESULT RecordsetObject::DispAbsolutePosition(DispatchCall& call) {
-    LONG position = 0;
-    HRESULT hr = get_AbsolutePosition(&position);
-    return ReturnI4(call, hr, position);
-}
-
-HRESULT RecordsetObject::DispPutAbsolutePosition(DispatchCall& call) {
-    LONG position = 0;
-    if (HRESULT hr = call.GetI4(0, &position); FAILED(hr)) {
-        return hr;
-    }
-    return put_AbsolutePosition(position);
-}
-
-HRESULT RecordsetObject::DispBookmark(DispatchCall& call) {
-    OleVariant bookmark;
-    HRESULT hr = get_Bookmark(bookmark.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) {
-        call.Return(std::move(bookmark));
-    }
-    return hr;
 }
 
 HRESULT RecordsetObject::DispPutBookmark(DispatchCall& call) {
@@ -258,72 +206,6 @@ HRESULT RecordsetObject::DispUpdate(DispatchCall& call) {
     OleVariant fields = OptionalValue(call, 0);
     OleVariant values = OptionalValue(call, 1);
     return Update(fields.Raw(), values.Raw());
-}
-
-HRESULT RecordsetObject::DispCancelUpdate(DispatchCall& /*call*/) {
-    return CancelUpdate();
-}
-
-HRESULT RecordsetObject::DispDelete(DispatchCall& call) {
-    LONG affect = adAffectCurrent;
-    if (HRESULT hr = OptionalI4(call, 0, adAffectCurrent, &affect); FAILED(hr)) {
-        return hr;
-    }
-    return Delete(static_cast<AffectEnum>(affect));
-}
-
-HRESULT RecordsetObject::DispEditMode(DispatchCall& call) {
-    EditModeEnum mode = adEditNone;
-    HRESULT hr = get_EditMode(&mode);
-    return ReturnI4(call, hr, mode);
-}
-
-HRESULT RecordsetObject::DispStatus(DispatchCall& call) {
-    LONG status = 0;
-    HRESULT hr = get_Status(&status);
-    return ReturnI4(call, hr, status);
-}
-
-HRESULT RecordsetObject::DispLockType(DispatchCall& call) {
-    LockTypeEnum lockType = adLockUnspecified;
-    HRESULT hr = get_LockType(&lockType);
-    return ReturnI4(call, hr, lockType);
-}
-
-HRESULT RecordsetObject::DispPutLockType(DispatchCall& call) {
-    LONG lockType = 0;
-    if (HRESULT hr = call.GetI4(0, &lockType); FAILED(hr)) {
-        return hr;
-    }
-    return put_LockType(static_cast<LockTypeEnum>(lockType));
-}
-
-HRESULT RecordsetObject::DispCursorType(DispatchCall& call) {
-    CursorTypeEnum cursorType = adOpenUnspecified;
-    HRESULT hr = get_CursorType(&cursorType);
-    return ReturnI4(call, hr, cursorType);
-}
-
-HRESULT RecordsetObject::DispPutCursorType(DispatchCall& call) {
-    LONG cursorType = 0;
-    if (HRESULT hr = call.GetI4(0, &cursorType); FAILED(hr)) {
-        return hr;
-    }
-    return put_CursorType(static_cast<CursorTypeEnum>(cursorType));
-}
-
-HRESULT RecordsetObject::DispCursorLocation(DispatchCall& call) {
-    CursorLocationEnum location = adUseServer;
-    HRESULT hr = get_CursorLocation(&location);
-    return ReturnI4(call, hr, location);
-}
-
-HRESULT RecordsetObject::DispPutCursorLocation(DispatchCall& call) {
-    LONG location = 0;
-    if (HRESULT hr = call.GetI4(0, &location); FAILED(hr)) {
-        return hr;
-    }
-    return put_CursorLocation(static_cast<CursorLocationEnum>(location));
 }
 
 HRESULT RecordsetObject::DispOpen(DispatchCall& call) {
@@ -345,10 +227,6 @@ HRESULT RecordsetObject::DispOpen(DispatchCall& call) {
                 static_cast<LockTypeEnum>(lockType), options);
 }
 
-HRESULT RecordsetObject::DispClose(DispatchCall& /*call*/) {
-    return Close();
-}
-
 HRESULT RecordsetObject::DispSave(DispatchCall& call) {
     OleVariant destination = OptionalValue(call, 0);
     LONG format = adPersistADTG;
@@ -356,20 +234,4 @@ HRESULT RecordsetObject::DispSave(DispatchCall& call) {
         return hr;
     }
     return Save(destination.Raw(), static_cast<PersistFormatEnum>(format));
-}
-
-HRESULT RecordsetObject::DispUpdateBatch(DispatchCall& call) {
-    LONG affect = adAffectAll;
-    if (HRESULT hr = OptionalI4(call, 0, adAffectAll, &affect); FAILED(hr)) {
-        return hr;
-    }
-    return UpdateBatch(static_cast<AffectEnum>(affect));
-}
-
-HRESULT RecordsetObject::DispCancelBatch(DispatchCall& call) {
-    LONG affect = adAffectAll;
-    if (HRESULT hr = OptionalI4(call, 0, adAffectAll, &affect); FAILED(hr)) {
-        return hr;
-    }
-    return CancelBatch(static_cast<AffectEnum>(affect));
 }

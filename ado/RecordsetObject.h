@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "ado/DispatchHelpers.h"
 #include "ado/Recordset.h"
 #include "ado/RecordsetCore.h"
 #include "com/DispatchObject.h"
@@ -63,40 +64,41 @@ class RecordsetObject : public DispatchObject<RecordsetObject, _Recordset> {
     template <class Member>
     HRESULT OnCursor(Member member);
 
+    // Late-bound handlers over the early-bound members (ado/DispatchHelpers.h).
+    template <auto Get>
+    HRESULT DispGetI4(DispatchCall& call) {
+        return dispatch_helpers::GetI4(*this, call, Get);
+    }
+    template <auto Get>
+    HRESULT DispGetBool(DispatchCall& call) {
+        return dispatch_helpers::GetBool(*this, call, Get);
+    }
+    template <auto Get>
+    HRESULT DispGetVariant(DispatchCall& call) {
+        return dispatch_helpers::GetVariant(*this, call, Get);
+    }
+    template <auto Put>
+    HRESULT DispPutI4(DispatchCall& call) {
+        return dispatch_helpers::PutI4(*this, call, Put);
+    }
+    template <auto Method>
+    HRESULT DispCall(DispatchCall& /*call*/) {
+        return (this->*Method)();
+    }
+    template <auto Method, LONG Fallback>
+    HRESULT DispCallOptional(DispatchCall& call) {
+        return dispatch_helpers::CallWithOptionalI4(*this, call, Method, Fallback);
+    }
     HRESULT DispFields(DispatchCall& call);
     HRESULT DispCollect(DispatchCall& call);
     HRESULT DispPutCollect(DispatchCall& call);
-    HRESULT DispState(DispatchCall& call);
-    HRESULT DispRecordCount(DispatchCall& call);
     HRESULT DispSupports(DispatchCall& call);
-    HRESULT DispBOF(DispatchCall& call);
-    HRESULT DispEOF(DispatchCall& call);
-    HRESULT DispMoveFirst(DispatchCall& call);
-    HRESULT DispMoveLast(DispatchCall& call);
-    HRESULT DispMoveNext(DispatchCall& call);
-    HRESULT DispMovePrevious(DispatchCall& call);
     HRESULT DispMove(DispatchCall& call);
-    HRESULT DispAbsolutePosition(DispatchCall& call);
-    HRESULT DispPutAbsolutePosition(DispatchCall& call);
-    HRESULT DispBookmark(DispatchCall& call);
     HRESULT DispPutBookmark(DispatchCall& call);
     HRESULT DispAddNew(DispatchCall& call);
     HRESULT DispUpdate(DispatchCall& call);
-    HRESULT DispCancelUpdate(DispatchCall& call);
-    HRESULT DispDelete(DispatchCall& call);
-    HRESULT DispEditMode(DispatchCall& call);
-    HRESULT DispStatus(DispatchCall& call);
-    HRESULT DispLockType(DispatchCall& call);
-    HRESULT DispPutLockType(DispatchCall& call);
-    HRESULT DispCursorType(DispatchCall& call);
-    HRESULT DispPutCursorType(DispatchCall& call);
-    HRESULT DispCursorLocation(DispatchCall& call);
-    HRESULT DispPutCursorLocation(DispatchCall& call);
     HRESULT DispOpen(DispatchCall& call);
-    HRESULT DispClose(DispatchCall& call);
     HRESULT DispSave(DispatchCall& call);
-    HRESULT DispUpdateBatch(DispatchCall& call);
-    HRESULT DispCancelBatch(DispatchCall& call);
 
     std::shared_ptr<RecordsetCore> core_;
 };
