@@ -101,6 +101,7 @@ int TApplication::Run() {
         CoUninitialize();
         comInitialized_ = false;
     }
+    terminated_ = false;
     return 0;
 }
 
@@ -109,6 +110,13 @@ void TApplication::Terminate() {
     if (running_) {
         QCoreApplication::exit(0);
     }
+}
+
+int32_t TApplication::Handle() const {
+    if (mainForm_ == nullptr) {
+        return 0;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(mainForm_->winId()));
 }
 
 std::string TApplication::ExeName() const {

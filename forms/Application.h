@@ -14,6 +14,7 @@
 // key handlers run guarded (RunGuarded), and the Qt application's notify() catches whatever
 // is left; both hand the error to HandleException and the program goes on.
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -56,7 +57,8 @@ class TApplication {
     // Shows the main form and processes input until the main form has closed; then
     // destroys every form created here (the caller's pointers dangle afterwards, as they
     // do on the platform), uninitialises the automation runtime when Initialize succeeded,
-    // and returns the exit code 0. Without a main form it returns 0 at once.
+    // and returns the exit code 0. Without a main form it returns 0 at once. Afterwards the
+    // object is as before its first form, so it can create forms and run again.
     int Run();
 
     // Ends Run's event loop (the main form calls it when its close completes).
@@ -64,6 +66,11 @@ class TApplication {
     bool Terminated() const { return terminated_; }
 
     TForm* MainForm() const { return mainForm_; }
+
+    // The native handle that stands for the application's window: there is no hidden
+    // application window here, so it is the main form's native window id (created on first
+    // use), cut to 32 bits as the platform hands it to components; 0 without a main form.
+    int32_t Handle() const;
 
     // The absolute path of the running executable, as 8-bit text.
     std::string ExeName() const;

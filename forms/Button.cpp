@@ -1,6 +1,7 @@
 #include "forms/Button.h"
 
 #include <QKeyEvent>
+#include <QShortcutEvent>
 
 #include "forms/HandlerGuard.h"
 #include "forms/QtText.h"
@@ -41,4 +42,13 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+bool TButton::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        event->accept();
+        click();  // nothing when disabled
+        return true;
+    }
+    return QPushButton::event(event);
 }

@@ -36,6 +36,10 @@ class TButton : public QPushButton {
     // Enter (with no modifier but the keypad's) presses the focused button; every other
     // key goes the QPushButton way.
     void keyPressEvent(QKeyEvent* event) override;
+    // Alt with the underlined letter presses the button at once and leaves the focus where
+    // it was (Qt would move the focus and release the button a moment later). When two
+    // buttons share the letter, Qt's way stays: the focus moves between them.
+    bool event(QEvent* event) override;
 
   private:
     void Pressed();

@@ -266,6 +266,31 @@ std::vector<QWidget*> TForm::TabOrder() const {
     return out;
 }
 
+bool TForm::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> order = TabOrder();
+    const size_t count = order.size();
+    if (count == 0) {
+        return false;
+    }
+    size_t from = next ? count - 1 : 0;  // without a focused control: the first or the last
+    for (QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+        auto at = std::find(order.begin(), order.end(), w);
+        if (at != order.end()) {
+            from = static_cast<size_t>(at - order.begin());
+            break;
+        }
+    }
+    for (size_t step = 1; step <= count; ++step) {
+        QWidget* candidate = order[next ? (from + step) % count : (from + count - step) % count];
+        if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Qt's own focus chain follows the same order, for whatever walks it directly.
 void TForm::ApplyTabOrder() {
     const std::vector<QWidget*> order = TabOrder();
     for (size_t i = 1; i < order.size(); ++i) {

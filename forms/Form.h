@@ -99,6 +99,9 @@ class TForm : public QWidget {
     // Runs first on every close; setting `canClose` false refuses it. Starts true.
     virtual void FormCloseQuery(QObject* sender, bool& canClose);
 
+    // Tab and Shift+Tab: the next or previous enabled, visible control of TabOrder(), round
+    // the window; from inside a control (a grid's editor), from that control.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

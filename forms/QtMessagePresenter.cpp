@@ -30,27 +30,6 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// Roles only order the buttons on some styles and pick Qt's own escape button; the box
-// below decides Enter and Escape itself.
-QMessageBox::ButtonRole RoleFor(TModalResult result) {
-    switch (result) {
-        case mrOk:
-        case mrAll:
-            return QMessageBox::AcceptRole;
-        case mrYes:
-        case mrYesToAll:
-            return QMessageBox::YesRole;
-        case mrNo:
-        case mrNoToAll:
-            return QMessageBox::NoRole;
-        case mrCancel:
-        case mrAbort:
-            return QMessageBox::RejectRole;
-        default:
-            return QMessageBox::ActionRole;
-    }
-}
-
 // A message box centred on its screen, where Escape and the close box do nothing when the
 // spec names no escape button (Qt would otherwise pick one).
 class Box : public QMessageBox {
@@ -101,7 +80,8 @@ TModalResult QtMessagePresenter::Present(const MessageBoxSpec& spec) {
     }
     std::vector<std::pair<QAbstractButton*, TModalResult>> results;
     for (const MessageButton& b : buttons) {
-        QPushButton* button = box.addButton(AnsiToQString(b.Caption), RoleFor(b.Result));
+        // One role for all: Qt orders buttons by role and platform, the spec's order stands.
+        QPushButton* button = box.addButton(AnsiToQString(b.Caption), QMessageBox::AcceptRole);
         results.emplace_back(button, b.Result);
         if (b.Result == spec.DefaultResult) {
             box.setDefaultButton(button);
