@@ -1,5 +1,6 @@
 #include "ado/FieldObject.h"
 
+#include "ado/RecordsetObject.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/OleVariant.h"
@@ -22,6 +23,35 @@ enum : DISPID {
 
 using M = DispatchMember<FieldObject>;
 using K = DispKind;
+
+// A copy of the child rows a chapter cell lists, for a recordset of their own. Grandchild
+// chapters keep pointing into the same grandchild rowset, which the copied definitions share.
+std::unique_ptr<Rowset> ChapterCopy(const Rowset& child, std::span<const RowId> rows) {
+    auto copy = std::make_unique<Rowset>();
+    for (const FieldDef& def : child.Fields()) {
+        copy->AddField(def);
+    }
+    copy->Info() = child.Info();
+    for (RowId row : rows) {
+        RowStatus status = child.Status(row);
+        if (status == RowStatus::Deleted || status == RowStatus::Discarded) {
+            continue;
+        }
+        RowId to = copy->AppendStoredRow(RowStatus::Unchanged);
+        copy->Current().CopyRecord(to, child.Current(), row);
+        copy->Current().SetStatus(to, static_cast<uint8_t>(RowStatus::Unchanged));
+        for (size_t c = 0; c < child.FieldCount(); ++c) {
+            if (child.Field(c).Type != adChapter) {
+                continue;
+            }
+            copy->Current().SetNull(to, c);
+            for (RowId grandchild : child.ChapterRows(row, c)) {
+                copy->AppendChapterRow(to, c, grandchild);
+            }
+        }
+    }
+    return copy;
+}
 
 }  // namespace
 
@@ -134,6 +164,9 @@ HRESULT FieldObject::get_ActualSize(LONG* size) {
 }
 
 HRESULT FieldObject::get_Value(VARIANT* value) {
+    if (Check(false) && core_->Field(ordinal_).Type == adChapter) {
+        return ChapterValue(value);
+    }
     return ReadValue(value,
                      [this](const RecordCursor& c, VARIANT* v) { return c.Value(ordinal_, v); });
 }
@@ -146,6 +179,23 @@ HRESULT FieldObject::get_OriginalValue(VARIANT* value) {
 HRESULT FieldObject::get_UnderlyingValue(VARIANT* value) {
     return ReadValue(value, [this](const RecordCursor& c, VARIANT* v) {
         return c.UnderlyingValue(ordinal_, v);
+    });
+}
+
+HRESULT FieldObject::ChapterValue(VARIANT* value) {
+    return ReadValue(value, [this](const RecordCursor& c, VARIANT* v) {
+        std::span<const RowId> rows;
+        if (AdoResult r = c.ChapterRows(ordinal_, &rows); !r) {
+            return r;
+        }
+        const FieldDef& def = core_->Field(ordinal_);
+        if (!def.Child) {
+            return AdoResult::Failure(AdoError::NoCurrentRecord, "the chapter has no child rowset");
+        }
+        ComPtr<RecordsetObject> child = RecordsetObject::OverRows(ChapterCopy(*def.Child, rows));
+        v->vt = VT_DISPATCH;
+        v->pdispVal = static_cast<_Recordset*>(child.Detach());
+        return AdoResult::Success();
     });
 }
 

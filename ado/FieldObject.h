@@ -4,6 +4,9 @@
 // away (the recordset read another file, was closed after reading one, or lost the field
 // through Fields.Delete) every member answers 3420 "Object is no longer valid.".
 //
+// The value of a chapter column (a hierarchical file's child rows) is a new open, read-only
+// recordset over a copy of the current row's child rows.
+//
 // Late-bound names: Value (the default member, read and write), Name, Type, DefinedSize,
 // ActualSize, Precision, NumericScale (read, and write while closed), Attributes,
 // OriginalValue, UnderlyingValue, Status.
@@ -63,6 +66,9 @@ class FieldObject : public DispatchObject<FieldObject, Field> {
     }
     HRESULT DispPutValue(DispatchCall& call);
 
+    // A chapter's value: a new read-only recordset holding a copy of the current row's child
+    // rows.
+    HRESULT ChapterValue(VARIANT* out);
     // Reads a property of the field's definition (3420 for a stale field).
     template <class T, class Read>
     HRESULT Describe(T* out, Read read);

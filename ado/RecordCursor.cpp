@@ -594,6 +594,18 @@ AdoResult RecordCursor::ActualSize(size_t column, LONG* out) const {
     return AdoResult::Success();
 }
 
+AdoResult RecordCursor::ChapterRows(size_t column, std::span<const RowId>* rows) const {
+    if (Adding()) {
+        *rows = {};
+        return AdoResult::Success();
+    }
+    if (!HasRow()) {
+        return NoCurrentRecord();
+    }
+    *rows = rowset_->ChapterRows(row_, column);
+    return AdoResult::Success();
+}
+
 AdoResult RecordCursor::FindField(const Rowset& rowset, const VARIANT& index, size_t* ordinal) {
     OleVariant key;
     VariantCopyInd(key.Ptr(), &index);

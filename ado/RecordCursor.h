@@ -11,6 +11,8 @@
 //    with 3021, and so do MoveNext at EOF and MovePrevious at BOF.
 // Changes go into the rowset as pending changes (batch mode) until UpdateBatch.
 
+#include <span>
+
 #include "ado/EditBuffer.h"
 #include "ado/Recordset.h"
 #include "ado/model/AdoResult.h"
@@ -64,6 +66,9 @@ class RecordCursor {
     AdoResult OriginalValue(size_t column, VARIANT* out) const;
     AdoResult UnderlyingValue(size_t column, VARIANT* out) const;
     AdoResult ActualSize(size_t column, LONG* out) const;
+    // The child rows a chapter column lists for the current row (none for a row being
+    // added); 3021 without a current row.
+    AdoResult ChapterRows(size_t column, std::span<const RowId>* rows) const;
 
     // A field given by name (any case) or zero-based ordinal; 3265 when there is none.
     static AdoResult FindField(const Rowset& rowset, const VARIANT& index, size_t* ordinal);

@@ -132,6 +132,22 @@ AdoResult RecordsetCore::Open(const VARIANT& source, const VARIANT& connection,
     return AdoResult::Success();
 }
 
+AdoResult RecordsetCore::OpenRows(std::unique_ptr<Rowset> rowset) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    rowset_ = std::move(rowset);
+    fromFile_ = true;
+    file_.clear();
+    ++generation_;
+    lockType_ = adLockReadOnly;
+    cursorType_ = adOpenStatic;
+    location_ = adUseClient;
+    open_ = true;
+    cursor_.Attach(rowset_.get(), false);
+    return AdoResult::Success();
+}
+
 AdoResult RecordsetCore::Close() {
     if (AdoResult r = RequireOpen(); !r) {
         return r;

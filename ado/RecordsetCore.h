@@ -45,6 +45,9 @@ class RecordsetCore {
     // kept).
     AdoResult Open(const VARIANT& source, const VARIANT& connection, CursorTypeEnum cursorType,
                    LockTypeEnum lockType, LONG options);
+    // Opens over rows handed in (a chapter's child rows): read-only, and Close forgets the
+    // fields, as for a file. 3705 when open.
+    AdoResult OpenRows(std::unique_ptr<Rowset> rowset);
     // Drops the rows and any pending change. Appended fields stay, so the recordset can be
     // opened again; a recordset read from a file forgets its fields.
     AdoResult Close();

@@ -13,6 +13,12 @@ VARIANT_BOOL ToVariantBool(bool b) {
 
 RecordsetObject::RecordsetObject() : core_(std::make_shared<RecordsetCore>()) {}
 
+ComPtr<RecordsetObject> RecordsetObject::OverRows(std::unique_ptr<Rowset> rows) {
+    ComPtr<RecordsetObject> recordset = MakeObject<RecordsetObject>();
+    recordset->core_->OpenRows(std::move(rows));
+    return recordset;
+}
+
 template <class Member>
 HRESULT RecordsetObject::OnCursor(Member member) {
     if (AdoResult r = core_->RequireOpen(); !r) {

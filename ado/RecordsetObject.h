@@ -21,6 +21,8 @@
 class RecordsetObject : public DispatchObject<RecordsetObject, _Recordset> {
   public:
     RecordsetObject();
+    // An open, read-only recordset over `rows` (the child rows of a chapter).
+    static ComPtr<RecordsetObject> OverRows(std::unique_ptr<Rowset> rows);
 
     HRESULT get_Fields(Fields** fields) override;
     HRESULT get_State(LONG* state) override;

@@ -202,4 +202,38 @@ TEST_F(RecordsetFiles, ClosingAFileRecordsetForgetsItsFields) {
     EXPECT_EQ(field->get_Type(&type), AdoErrorCode(AdoError::ObjectNotValid));
 }
 
+TEST_F(RecordsetFiles, ChapterValueIsARecordsetOfTheChildRows) {
+    ComPtr<_Recordset> rs = NewRecordset();
+    ASSERT_EQ(OpenFile(rs.Get(), kFixtures / "shape" / "orders_lines_composite_shape.xml"), S_OK)
+        << TakeErrorDescription();
+    ComPtr<Field> lines = FieldAt(rs.Get(), Text(u"Lines"));
+    ASSERT_TRUE(lines);
+    DataTypeEnum type = adEmpty;
+    lines->get_Type(&type);
+    EXPECT_EQ(type, adChapter);
+    OleVariant value;
+    ASSERT_EQ(lines->get_Value(value.Ptr()), S_OK);
+    ASSERT_EQ(value.Type(), VT_DISPATCH);
+    ComPtr<_Recordset> child = ComPtr<_Recordset>::QueryFrom(value.Raw().pdispVal);
+    ASSERT_TRUE(child);
+    LONG count = 0;
+    child->get_RecordCount(&count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(GetI4(child.Get(), u"OrderId"), 100001);
+    ASSERT_EQ(child->MoveLast(), S_OK);
+    OleVariant lineId;
+    FieldAt(child.Get(), Text(u"LineId"))->get_Value(lineId.Ptr());
+    OleVariant text;
+    ASSERT_EQ(VariantChangeType(text.Ptr(), lineId.Ptr(), 0, VT_BSTR), S_OK);
+    EXPECT_EQ(BstrView(text.Raw().bstrVal), u"1000013");
+    VARIANT_BOOL updatable = VARIANT_TRUE;
+    child->Supports(adUpdate, &updatable);
+    EXPECT_EQ(updatable, VARIANT_FALSE);
+
+    ASSERT_EQ(rs->MoveNext(), S_OK);
+    ASSERT_EQ(lines->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
+    child = ComPtr<_Recordset>::QueryFrom(value.Raw().pdispVal);
+    EXPECT_EQ(GetI4(child.Get(), u"OrderId"), 100002);
+}
+
 }  // namespace
