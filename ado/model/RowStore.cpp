@@ -69,7 +69,8 @@ void RowStore::SetNull(RowId row, size_t column) {
 
 void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
     uint8_t* dest = Record(to);
-    std::memcpy(dest, source.Record(from), recordSize_);
+    // The status and flag bytes belong to the destination row.
+    std::memcpy(dest + 2, source.Record(from) + 2, recordSize_ - 2);
     if (&source == this) {
         // Arena entries are never changed in place, so references may be shared.
         return;

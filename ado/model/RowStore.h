@@ -37,7 +37,8 @@ class RowStore {
 
     // A new record at the end: every column null, status and flags 0.
     RowId Append();
-    // Copies record `from` of `source` (same layout) over record `to`, text included.
+    // Copies the values of record `from` of `source` (same layout) over record `to`, text
+    // included; `to` keeps its status and flags.
     void CopyRecord(RowId to, const RowStore& source, RowId from);
 
     uint8_t Status(RowId row) const { return *Record(row); }
