@@ -1,0 +1,136 @@
+#pragma once
+// The main window, Form1 of the class TForm1: the login panel, the page control with the four
+// validation switches and the three order grids, the work buttons, and every operation of the
+// program. The layout is built in uMainLayout.cpp; the operations live in one source per
+// subsystem (the window, the session, the structures, the submission, the data files).
+//
+// Errors travel as exceptions of the general error class. Only three operations catch them:
+// the creation of the order-service object, the submission once its record counts passed,
+// and the loading of the data files. Every other error ends its handler and reaches the
+// application's default error handler through the handler guard of forms/.
+
+#include <string>
+
+#include "ado/Recordset.h"
+#include "com/ComPtr.h"
+#include "com/OleVariant.h"
+#include "forms/Form.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class TADODataSet;
+class TButton;
+class TDataSource;
+class TDBGrid;
+
+class TForm1 : public TForm {
+    Q_OBJECT
+
+  public:
+    // Builds every component with its layout values; FormCreate runs afterwards (from
+    // TApplication::CreateForm).
+    TForm1();
+    // The controls go first, then the data sources, then the data sets they showed.
+    ~TForm1() override;
+
+    // The window's components, in their declaration order. The window owns them all.
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    TButton* btnLogueo = nullptr;
+    TButton* btnDeslogueo = nullptr;
+    QLineEdit* edtEmpresa = nullptr;
+    QLineEdit* edtUsuario = nullptr;
+    QLineEdit* edtPassword = nullptr;
+    TButton* btnCrearStr = nullptr;
+    TButton* btnCargarXML = nullptr;
+    TButton* btnIngresarPedidos = nullptr;
+    TButton* btnGrabarXML = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tabConfig = nullptr;
+    QWidget* tabEncab = nullptr;
+    QWidget* tabRenglones = nullptr;
+    QWidget* tabResult = nullptr;
+    TADODataSet* ADODSEncab = nullptr;
+    TADODataSet* ADODSRenglon = nullptr;
+    TADODataSet* ADODSResult = nullptr;
+    TDataSource* dsEncab = nullptr;
+    TDataSource* dsRenglon = nullptr;
+    TDataSource* dsResult = nullptr;
+    TDBGrid* DBGrEncab = nullptr;
+    TDBGrid* DBGrRenglon = nullptr;
+    TDBGrid* DBGrResult = nullptr;
+    QCheckBox* ckbLPrecios = nullptr;
+    QCheckBox* ckbTalonario = nullptr;
+    QCheckBox* ckbClieInhab = nullptr;
+    QCheckBox* ckbCredito = nullptr;
+    TButton* btnSalir = nullptr;
+
+    // The window's handlers, in their declaration order. Each ignores its sender.
+    //
+    // FormCreate: clears the state, records the application folder, disables the work
+    // controls and shows the "Configuración" page. Raises nothing of its own.
+    void FormCreate(QObject* sender) override;
+    // Logs in: Loguear, then on success the structure creation through btnCrearStr's click
+    // and the work controls enabled; on a refusal the work controls disabled. Errors of the
+    // service, of the calls and of the conversions end it and leave the controls as they were.
+    void btnLogueoClick(QObject* sender);
+    // Logs out when the service reports a login, then disables the work controls. Errors end
+    // it before the controls change.
+    void btnDeslogueoClick(QObject* sender);
+    // Fetches the order structures, writes their files and shows them; the result grid empties.
+    // Errors propagate after both grids have been resumed.
+    void btnCrearStrClick(QObject* sender);
+    // Submits the orders and shows the "Resultado" page, unless an error escapes the
+    // submission (a record count that cannot be read).
+    void btnIngresarPedidosClick(QObject* sender);
+    // Loads the three data files; a missing file or a failed load is reported in a box.
+    void btnCargarXMLClick(QObject* sender);
+    // Saves the three data sets to their files, stopping at the first that fails (its error
+    // propagates: a closed data set is the usual cause).
+    void btnGrabarXMLClick(QObject* sender);
+    // Logs out and releases the service object and the three recordsets. An error of the
+    // logout propagates and so refuses the close; a failed creation of the service object
+    // does not. The close action is left unchanged.
+    void FormClose(QObject* sender, TCloseAction& action) override;
+    // Closes the window.
+    void btnSalirClick(QObject* sender);
+
+  private:
+    // Tests read the state fields through this.
+    friend struct TForm1State;
+
+    void BuildLayout();
+
+    OleVariant GetPedidos();
+    void CrearObjetoPedidos(OleVariant& pedidos);
+    bool Loguear();
+    void Desloguear();
+    void CrearEstructuras();
+    void GrabarEstructura(const ComPtr<_Recordset>& recordset, const std::string& fileName);
+    void IngresarPedidos();
+    bool ExistenArchivosXML();
+    void HabilitarControles(bool enabled);
+
+    // The login object, fetched anew from a fresh copy of the service object.
+    OleVariant LoginObject();
+    // A fixed file name joined to the application folder, built anew at every use.
+    std::string FilePath(const char* fileName) const;
+    // The value written to the service's inHandleApp.
+    LONG WindowHandle();
+
+    OleVariant FPedidos;
+    ComPtr<_Recordset> FEncab;
+    ComPtr<_Recordset> FRenglon;
+    ComPtr<_Recordset> FResult;
+    std::string FDirectorio;
+};
+
+// The one main window, set by TApplication::CreateForm in main.
+extern TForm1* Form1;

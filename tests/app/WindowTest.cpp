@@ -1,0 +1,73 @@
+#include "tests/app/WindowTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include "com/LiveObjects.h"
+#include "forms/Dialogs.h"
+
+namespace {
+
+// The files the window writes; each test starts without them.
+const char* const kWindowFiles[] = {"PedEnc_Str.xml", "PedRen_Str.xml", "PedEnc.xml", "PedRen.xml",
+                                    "PedResult.xml"};
+
+}  // namespace
+
+void WindowTest::SetUp() {
+    liveObjects_ = LiveObjects::Count();
+    form = std::make_unique<TForm1>();
+    for (const char* name : kWindowFiles) {
+        std::error_code error;
+        std::filesystem::remove_all(PathOf(name), error);
+    }
+    form->FormCreate(form.get());
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+}
+
+void WindowTest::TearDown() {
+    form.reset();
+    fake.ReleaseObjects();
+    EXPECT_EQ(LiveObjects::Count(), liveObjects_) << "automation objects left alive";
+}
+
+std::string WindowTest::PathOf(const std::string& fileName) const {
+    return TForm1State::Directorio(*form) + fileName;
+}
+
+void WindowTest::WriteFile(const std::string& fileName, const std::string& text) const {
+    std::ofstream(PathOf(fileName), std::ios::binary) << text;
+}
+
+std::string WindowTest::ReadFile(const std::string& fileName) const {
+    std::ifstream in(PathOf(fileName), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WindowTest::Exists(const std::string& fileName) const {
+    return std::filesystem::exists(PathOf(fileName));
+}
+
+void WindowTest::Press(TButton* button) {
+    button->click();
+}
+
+void WindowTest::LogIn() {
+    Press(form->btnLogueo);
+    ASSERT_TRUE(fake.Logged);
+    fake.ClearLog();
+    boxes.Clear();
+}
+
+std::string ErrorBox(const std::string& message) {
+    return ErrorBoxText(message);
+}
