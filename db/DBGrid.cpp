@@ -108,7 +108,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     auto* delegate = new CellDelegate(this);
     delegate->onCreated = [this](QLineEdit* editor) { OnEditorCreated(editor); };
     delegate->onKey = [this](QKeyEvent* event) {
-        bool used = false;
+        // A key whose action failed was still the grid's: it must not go on to the editor
+        // or the grid and be tried again.
+        bool used = true;
         RunGuarded([&] { used = EditorKey(event); });
         return used;
     };

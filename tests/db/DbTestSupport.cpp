@@ -88,6 +88,12 @@ std::string RecordsetRows(_Recordset* rs) {
     return out;
 }
 
+std::string RowsInFile(const std::string& path) {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    RecordsetOpenFile(rs.Get(), path);
+    return RecordsetRows(rs.Get());
+}
+
 ULONG RefCount(IUnknown* object) {
     object->AddRef();
     return object->Release();

@@ -39,6 +39,9 @@ ComPtr<_Recordset> MakeClosedRecordset();
 // The recordset's rows as they are stored (posted), each as "a|b|c", one line a row.
 std::string RecordsetRows(_Recordset* rs);
 
+// The rows a saved file holds, read back through a new recordset.
+std::string RowsInFile(const std::string& path);
+
 // The references held on `object`, read by an AddRef / Release pair.
 ULONG RefCount(IUnknown* object);
 

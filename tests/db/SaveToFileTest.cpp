@@ -23,13 +23,6 @@ std::string ErrorOf(const std::function<void()>& action) {
     return {};
 }
 
-// The rows a saved file holds, read back through a new recordset.
-std::string RowsInFile(const std::string& path) {
-    ComPtr<_Recordset> rs = CoRecordset::Create();
-    RecordsetOpenFile(rs.Get(), path);
-    return RecordsetRows(rs.Get());
-}
-
 class SaveToFile : public ::testing::Test {
   protected:
     TempFolder folder;
