@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -35,12 +36,26 @@ AtomicFile::~AtomicFile() {
     Abandon();
 }
 
-AdoResult AtomicFile::Open(const std::string& path) {
+AdoResult AtomicFile::Open(const std::string& requested) {
     Abandon();
+    // A link is followed, so the file it names is replaced and the link stays.
+    std::string path = requested;
+    struct stat link;
+    if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(requested.c_str(), nullptr);
+        if (resolved) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
     struct stat info;
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
         return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "' is a folder");
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Renaming over a device or a pipe would destroy it rather than write to it.
+        return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "' is not a plain file");
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string temp = path + ".tmp-" + RandomSuffix();

@@ -20,8 +20,9 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file beside `path`. AdoError::OpeningFile when the folder does
-    // not exist or cannot be written, or `path` names a folder.
+    // Creates the temporary file beside `path` (beside the file a link names, when `path`
+    // is a link). AdoError::OpeningFile when the folder does not exist or cannot be written,
+    // or `path` names a folder, a device or a pipe (which a rename would destroy).
     AdoResult Open(const std::string& path);
     // Appends bytes; false (and the error kept for Commit) when the disk refuses them.
     bool Write(const char* data, size_t size);

@@ -419,6 +419,9 @@ AdoResult Reader::Finish(const TypeSpec& spec, FieldDef& def) {
         def.Xml.HasMaxLength = false;
     } else if (spec.maxLength) {
         def.MaxLength = *spec.maxLength;
+    } else if (t == adVarNumeric) {
+        // A number of no width has no room for digits: ADO refuses its values.
+        def.MaxLength = 0;
     } else if (const uint32_t fixed = FieldRules::FixedSize(t)) {
         def.MaxLength = fixed;
     } else {

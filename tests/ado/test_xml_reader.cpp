@@ -1,0 +1,289 @@
+// What the reader accepts and refuses, with ADO's verdicts: the probes' reader matrix (as
+// small hand-written inputs), documents that are not recordsets, the forms XML allows, and
+// the values and states a file's rows load into.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
+#include "base/Text.h"
+#include "test_xml_support.h"
+
+namespace {
+
+using testsupport::AdoFixture;
+using testsupport::ReadAll;
+using testsupport::ReadCsv;
+
+// A one-column recordset in ADO's own layout; `column` is the AttributeType's content and
+// `rows` the rows of rs:data.
+std::string Document(const std::string& datatype, const std::string& rows,
+                     const std::string& columnAttributes = "rs:nullable='true'") {
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+           "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+           "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+           "\txmlns:z='#RowsetSchema'>\n"
+           "<s:Schema id='RowsetSchema'>\n"
+           "<s:ElementType name='row' content='eltOnly'>\n"
+           "<s:AttributeType name='ID' rs:number='1'>\n"
+           "<s:datatype dt:type='int' dt:maxLength='4' rs:maybenull='false'/>\n"
+           "</s:AttributeType>\n"
+           "<s:AttributeType name='V' rs:number='2' " +
+           columnAttributes + ">\n<s:datatype " + datatype +
+           "/>\n</s:AttributeType>\n"
+           "<s:extends type='rs:rowbase'/>\n"
+           "</s:ElementType>\n"
+           "</s:Schema>\n"
+           "<rs:data>\n" +
+           rows + "\n</rs:data>\n</xml>";
+}
+
+std::string ValueText(const Rowset& rowset, RowId row, size_t column) {
+    OleVariant v;
+    EXPECT_TRUE(rowset.GetValue(row, column, v.Ptr()).Ok());
+    if (v.Type() == VT_NULL) {
+        return "null";
+    }
+    if (v.Type() == VT_EMPTY) {
+        return "empty";
+    }
+    OleVariant text;
+    EXPECT_EQ(VariantChangeType(text.Ptr(), v.Ptr(), 0, VT_BSTR), S_OK);
+    return Utf16ToUtf8(BstrView(text.Raw().bstrVal));
+}
+
+struct VerdictCase {
+    // The case name of fuzz/xml_reader_matrix.csv this input stands for.
+    const char* probeCase;
+    std::string input;
+};
+
+TEST(ReaderVerdicts, MatchTheProbesReaderMatrix) {
+    const VerdictCase cases[] = {
+        {"missing_required_current", Document("dt:type='int' dt:maxLength='4'", "<z:row V='1'/>")},
+        {"invalid_int_value", Document("dt:type='int'", "<z:row ID='1' V='twelve'/>")},
+        {"invalid_boolean_value", Document("dt:type='boolean'", "<z:row ID='1' V='maybe'/>")},
+        {"invalid_bin_hex_value", Document("dt:type='bin.hex'", "<z:row ID='1' V='0g1'/>")},
+        {"empty_type", Document("dt:type='empty'", "<z:row ID='1' V='anything'/>")},
+        {"error_type", Document("dt:type='error'", "<z:row ID='1' V='5'/>")},
+        {"variant_type", Document("dt:type='variant'", "<z:row ID='1' V='plain text'/>")},
+        {"number_without_dbtype", Document("dt:type='number'", "<z:row ID='1' V='12.5'/>")},
+        {"number_len1_without_dbtype",
+         Document("dt:type='number' dt:maxLength='1'", "<z:row ID='1' V='1'/>")},
+        {"number_len2_without_dbtype",
+         Document("dt:type='number' dt:maxLength='2'", "<z:row ID='1' V='1'/>")},
+        {"number_len4_overflow_without_dbtype",
+         Document("dt:type='number' dt:maxLength='4'", "<z:row ID='1' V='123456'/>")},
+        {"unbraced_uuid_value",
+         Document("dt:type='uuid'", "<z:row ID='1' V='01234567-89AB-CDEF-0123-456789ABCDEF'/>")},
+        {"invalid_uuid_value", Document("dt:type='uuid'", "<z:row ID='1' V='{not-a-guid}'/>")},
+    };
+    const auto matrix = ReadCsv(AdoFixture("fuzz/xml_reader_matrix.csv"));
+    ASSERT_EQ(matrix.size(), std::size(cases));
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.probeCase);
+        auto verdict = std::find_if(matrix.begin(), matrix.end(),
+                                    [&](const auto& row) { return row.at("case") == c.probeCase; });
+        ASSERT_NE(verdict, matrix.end());
+        Rowset rowset;
+        const AdoResult r = RowsetReader::Load(c.input, rowset);
+        if (verdict->at("result") == "ok") {
+            EXPECT_TRUE(r.Ok()) << r.Detail;
+        } else {
+            EXPECT_EQ(r.Code, std::stol(verdict->at("error_number")));
+            EXPECT_EQ(r.Description, verdict->at("error_description")) << r.Detail;
+            EXPECT_EQ(rowset.FieldCount(), 0u) << "a failed load leaves the rowset empty";
+        }
+    }
+}
+
+TEST(ReaderVerdicts, EveryHandWrittenInputAdoReadLoads) {
+    for (const auto& entry : std::filesystem::directory_iterator(AdoFixture("reader-inputs"))) {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        Rowset rowset;
+        const AdoResult r = RowsetReader::LoadFile(entry.path().string(), rowset);
+        if (name == "doc_number_varnumeric_small_width") {
+            // No verdict was recorded; its numbers do not fit their widths, which the reader
+            // refuses as ADO refused number_len4_overflow_without_dbtype.
+            EXPECT_EQ(r.Code, E_FAIL);
+            EXPECT_EQ(r.Description, AdoErrorDescription(AdoError::ProviderFailed));
+        } else {
+            EXPECT_TRUE(r.Ok()) << r.Detail;
+        }
+    }
+}
+
+TEST(ReaderVerdicts, RefuseWhatIsNotAPersistedRecordset) {
+    const std::string genuine = ReadAll(AdoFixture("exhaustive/flat_Integer_states.xml"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"blank", "   \r\n"},
+        {"truncated", genuine.substr(0, genuine.size() / 2)},
+        {"binary", std::string("\x00\x01\x02\x03\xFF\xFE\x00", 7)},
+        {"ADTG-like bytes", std::string("TG\x01\x00\x00\x00", 6)},
+        {"another XML document", "<html><body>hello</body></html>"},
+        {"schema without data", genuine.substr(0, genuine.find("<rs:data>")) + "</xml>"},
+        {"wrong schema id",
+         std::string(genuine).replace(genuine.find("id='RowsetSchema'"), 17, "id='Other'")},
+        {"no row element type",
+         std::string(genuine).replace(genuine.find("name='row'"), 10, "name='col'")},
+        {"an undeclared entity",
+         Document("dt:type='string' dt:maxLength='9'", "<z:row ID='1' V='&nbsp;'/>")},
+        {"a DTD with an external entity",
+         "<!DOCTYPE xml [<!ENTITY e SYSTEM 'file:///etc/passwd'>]>\n" +
+             Document("dt:type='string' dt:maxLength='99'", "<z:row ID='1' V='&e;'/>")},
+        {"a DTD without entities", "<!DOCTYPE xml>\n" + genuine},
+        {"UTF-16 without a byte-order mark", std::string("<\0x\0m\0l\0", 8)},
+        {"a declared encoding the text is not in",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>" + genuine},
+        {"mismatched end tag", Document("dt:type='int'", "<z:row ID='1'></z:rox>")},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        Rowset rowset;
+        const AdoResult r = RowsetReader::Load(input, rowset);
+        EXPECT_EQ(r.Code, E_FAIL);
+        EXPECT_EQ(r.Description, AdoErrorDescription(AdoError::NotARecordset)) << r.Detail;
+        EXPECT_FALSE(r.Detail.empty());
+    }
+}
+
+TEST(ReaderVerdicts, SurviveHostileNesting) {
+    // Deep nesting inside the data section: well-formed, ignored, and never recursed into.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) {
+        deep += "<a>";
+    }
+    for (int i = 0; i < 200000; ++i) {
+        deep += "</a>";
+    }
+    Rowset rowset;
+    EXPECT_TRUE(RowsetReader::Load(Document("dt:type='int'", deep), rowset).Ok());
+    EXPECT_EQ(rowset.VisibleCount(), 0u);
+
+    // Nested ElementTypes beyond the depth bound are refused, not followed.
+    std::string schema;
+    for (int i = 0; i <= RowsetReader::kMaxDepth + 1; ++i) {
+        schema += "<s:ElementType name='c" + std::to_string(i) + "'>";
+    }
+    for (int i = 0; i <= RowsetReader::kMaxDepth + 1; ++i) {
+        schema += "</s:ElementType>";
+    }
+    std::string doc = Document("dt:type='int'", "");
+    doc.insert(doc.find("<s:extends"), schema);
+    EXPECT_EQ(RowsetReader::Load(doc, rowset).Code, E_FAIL);
+}
+
+TEST(ReaderForms, AcceptWhatXmlAllows) {
+    const std::string genuine = ReadAll(AdoFixture("fuzz/text_escapes.xml"));
+    Rowset reference;
+    ASSERT_TRUE(RowsetReader::Load(genuine, reference).Ok());
+    std::string expected;
+    ASSERT_TRUE(RowsetWriter::Save(reference, expected).Ok());
+
+    std::string doubleQuoted = ReadAll(AdoFixture("exhaustive/flat_Integer_states.xml"));
+    for (char& c : doubleQuoted) {
+        c = c == '\'' ? '"' : c;
+    }
+    std::string lfOnly = ReadAll(AdoFixture("exhaustive/flat_Integer_states.xml"));
+    for (size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) {
+        lfOnly.erase(at, 1);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + genuine},
+        {"an XML declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + genuine},
+        {"a comment and a processing instruction", "<!-- saved -->" + genuine},
+        {"double quotes", doubleQuoted},
+        {"LF line breaks", lfOnly},
+        {"other prefixes",
+         Document("dt:type='int'", "<z:row ID='1' V='2'/>")
+             .replace(0, 5, "<xml xmlns:q='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' ")},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        Rowset rowset;
+        const AdoResult r = RowsetReader::Load(input, rowset);
+        EXPECT_TRUE(r.Ok()) << r.Detail;
+    }
+    Rowset withBom;
+    ASSERT_TRUE(RowsetReader::Load("\xEF\xBB\xBF" + genuine, withBom).Ok());
+    std::string saved;
+    ASSERT_TRUE(RowsetWriter::Save(withBom, saved).Ok());
+    EXPECT_EQ(saved, expected);
+}
+
+TEST(ReaderForms, ReadEveryCharacterReferenceAndRawControls) {
+    const std::string doc =
+        Document("dt:type='string' dt:maxLength='99'",
+                 "<z:row ID='1' V='&apos;&#39;&#x27;&quot;&amp;&lt;&gt;&#xE9;&#233;&#x1F600;'/>\n"
+                 "<z:row ID='2' V='a\tb\r\nc\x01\x1f'/>\n" +
+                     std::string("<z:row ID='3' V='nul\0here'/>", 28));
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(doc, rowset);
+    ASSERT_TRUE(r.Ok()) << r.Detail;
+    EXPECT_EQ(ValueText(rowset, 0, 1), "'''\"&<>\u00e9\u00e9\U0001F600");
+    EXPECT_EQ(ValueText(rowset, 1, 1), "a\tb\r\nc\x01\x1f");
+    EXPECT_EQ(rowset.Current().Text(2, 1), std::string_view("nul\0here", 8));
+}
+
+TEST(ReaderForms, ReadUtf16StreamsOfEitherByteOrder) {
+    for (const char* name : {"fuzz/utf16_xml_stream.xml", "fuzz/utf16be_xml_stream.xml"}) {
+        SCOPED_TRACE(name);
+        Rowset rowset;
+        ASSERT_TRUE(RowsetReader::LoadFile(AdoFixture(name).string(), rowset).Ok());
+        EXPECT_GT(rowset.VisibleCount(), 0u);
+    }
+}
+
+TEST(ReaderRows, LoadPendingChangesWithTheirStates) {
+    Rowset rowset;
+    ASSERT_TRUE(RowsetReader::LoadFile(
+                    AdoFixture("exhaustive/flat_Integer_null_states.xml").string(), rowset)
+                    .Ok());
+    ASSERT_EQ(rowset.StoredCount(), 4u);
+    EXPECT_EQ(rowset.Status(0), RowStatus::Modified);
+    EXPECT_EQ(rowset.Status(1), RowStatus::Unchanged);
+    EXPECT_EQ(rowset.Status(2), RowStatus::Inserted);
+    EXPECT_EQ(rowset.Status(3), RowStatus::Deleted);
+    EXPECT_EQ(rowset.VisibleCount(), 3u);
+    OleVariant original;
+    ASSERT_TRUE(rowset.GetOriginalValue(0, 0, original.Ptr()).Ok());
+    EXPECT_EQ(original.Raw().lVal, 1);
+}
+
+TEST(ReaderRows, ReadAliasesForceNullsAndIgnoreUnknownAttributes) {
+    const std::string doc = Document("dt:type='int'",
+                                     "<rs:update><rs:original><z:row ID='1' s1='5'/></rs:original>"
+                                     "<z:row rs:forcenull='s1'/></rs:update>"
+                                     "<rs:insert><z:row ID='2' extra='x' rs:forcenull='s1'/>"
+                                     "</rs:insert>",
+                                     "rs:name='Real Name' rs:nullable='true'")
+                                .replace(0, 0, "");
+    std::string aliased = doc;
+    aliased.replace(aliased.find("name='V'"), 8, "name='s1'");
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(aliased, rowset);
+    ASSERT_TRUE(r.Ok()) << r.Detail;
+    EXPECT_EQ(rowset.Field(1).Name, "Real Name");
+    EXPECT_EQ(ValueText(rowset, 0, 1), "null");
+    EXPECT_TRUE(rowset.IsAssigned(0, 1));
+    OleVariant original;
+    ASSERT_TRUE(rowset.GetOriginalValue(0, 1, original.Ptr()).Ok());
+    EXPECT_EQ(original.Raw().lVal, 5);
+    EXPECT_EQ(ValueText(rowset, 1, 1), "null");
+}
+
+TEST(ReaderFiles, ReportMissingAndUnreadableFiles) {
+    Rowset rowset;
+    const AdoResult missing = RowsetReader::LoadFile("/nonexistent/folder/PedEnc.xml", rowset);
+    EXPECT_EQ(missing.Code, adErrOpeningFile);
+    EXPECT_EQ(missing.Description, "File could not be opened.");
+    const AdoResult folder = RowsetReader::LoadFile(PEDIDOS_FIXTURES_DIR, rowset);
+    EXPECT_EQ(folder.Code, adErrOpeningFile);
+}
+
+}  // namespace

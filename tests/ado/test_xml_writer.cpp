@@ -1,0 +1,156 @@
+// Saving: values that cannot be saved, column names that need aliases, and the atomic file
+// replacement (a failed save leaves the old file whole and no temporary file behind).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
+#include "test_xml_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::AdoFixture;
+using testsupport::Make;
+using testsupport::ReadAll;
+using testsupport::ReadCsv;
+using testsupport::WriteAll;
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "adoxml-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    size_t Entries() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
+    }
+
+  private:
+    fs::path path_;
+};
+
+void OneValueRowset(Rowset& rowset, DataTypeEnum type, const OleVariant& value) {
+    ASSERT_TRUE(rowset.AppendField("V", type, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.SetValue(rowset.AddRow(), 0, value.Raw()).Ok());
+}
+
+TEST(WriterValues, RefuseFloatSpecialsAsTheProbesShow) {
+    for (const auto& row : ReadCsv(AdoFixture("fuzz/float_special_matrix.csv"))) {
+        SCOPED_TRACE(row.at("type_name") + " " + row.at("value_name"));
+        const double special = row.at("value_name") == "nan"
+                                   ? std::numeric_limits<double>::quiet_NaN()
+                               : row.at("value_name") == "positive_infinity"
+                                   ? std::numeric_limits<double>::infinity()
+                                   : -std::numeric_limits<double>::infinity();
+        Rowset rowset;
+        if (row.at("type_name") == "Single") {
+            OneValueRowset(rowset, adSingle, Make(VT_R4, static_cast<float>(special)));
+        } else {
+            OneValueRowset(rowset, adDouble, Make(VT_R8, special));
+        }
+        std::string out = "before";
+        const AdoResult r = RowsetWriter::Save(rowset, out);
+        // The probe saw 0x80004002 for doubles, with the same text; the status of the
+        // description is the one this layer gives for both.
+        EXPECT_EQ(r.Code, DB_E_ERRORSOCCURRED);
+        EXPECT_EQ(r.Description, row.at("error_description"));
+        EXPECT_EQ(out, "before");
+    }
+}
+
+TEST(WriterValues, HierarchicalRecordsetsWithPendingChangesAreRefused) {
+    Rowset rowset;
+    ASSERT_TRUE(
+        RowsetReader::LoadFile(AdoFixture("shape/orders_empty_lines_shape.xml").string(), rowset)
+            .Ok());
+    ASSERT_TRUE(rowset.SetValue(0, 0, OleVariant::FromI4(5).Raw()).Ok());
+    std::string out;
+    EXPECT_EQ(RowsetWriter::Save(rowset, out).Code, DB_E_ERRORSOCCURRED);
+}
+
+TEST(WriterNames, AliasNamesThatAreNotPlainOrRepeatOrClash) {
+    Rowset rowset;
+    ASSERT_TRUE(rowset.AppendField("Plain_1", adInteger, 0, 0).Ok());
+    ASSERT_TRUE(rowset.AppendField("c2", adInteger, 0, 0).Ok());
+    ASSERT_TRUE(rowset.AppendField("with space", adInteger, 0, 0).Ok());
+    ASSERT_TRUE(rowset.AppendField("1st", adInteger, 0, 0).Ok());
+    ASSERT_TRUE(rowset.AppendField("Caf\xC3\xA9", adInteger, 0, 0).Ok());
+    std::string out;
+    ASSERT_TRUE(RowsetWriter::Save(rowset, out).Ok());
+    EXPECT_NE(out.find("name='Plain_1' rs:number='1'"), std::string::npos);
+    EXPECT_NE(out.find("name='c2' rs:number='2'"), std::string::npos);
+    // "c2" is taken by a real column, so column 3's alias must differ from it.
+    EXPECT_NE(out.find("name='c2_' rs:name='with space' rs:number='3'"), std::string::npos);
+    EXPECT_NE(out.find("name='c3' rs:name='1st'"), std::string::npos);
+    EXPECT_NE(out.find("name='c4' rs:name='Caf\xC3\xA9'"), std::string::npos);
+    Rowset back;
+    ASSERT_TRUE(RowsetReader::Load(out, back).Ok());
+    EXPECT_EQ(back.Field(2).Name, "with space");
+}
+
+TEST(WriterFiles, ReplaceTheOldFileOnlyWithACompleteNewOne) {
+    TempFolder folder;
+    const fs::path target = folder / "PedEnc.xml";
+    WriteAll(target, "old contents");
+    ::chmod(target.c_str(), 0640);
+
+    Rowset good;
+    OneValueRowset(good, adInteger, OleVariant::FromI4(7));
+    ASSERT_TRUE(RowsetWriter::SaveFile(good, target.string()).Ok());
+    std::string expected;
+    ASSERT_TRUE(RowsetWriter::Save(good, expected).Ok());
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folder.Entries(), 1u);
+
+    Rowset bad;
+    OneValueRowset(bad, adDouble, Make(VT_R8, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(RowsetWriter::SaveFile(bad, target.string()).Code, DB_E_ERRORSOCCURRED);
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_EQ(folder.Entries(), 1u);
+}
+
+TEST(WriterFiles, ReportFoldersThatCannotTakeTheFile) {
+    TempFolder folder;
+    WriteAll(folder / "plain", "x");
+    Rowset rowset;
+    OneValueRowset(rowset, adInteger, OleVariant::FromI4(1));
+    const AdoResult underFile =
+        RowsetWriter::SaveFile(rowset, (folder / "plain/PedEnc.xml").string());
+    EXPECT_EQ(underFile.Code, adErrOpeningFile);
+    EXPECT_EQ(underFile.Description, "File could not be opened.");
+    fs::create_directory(folder / "sub");
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "sub").string()).Code, adErrOpeningFile);
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "missing/x.xml").string()).Code,
+              adErrOpeningFile);
+    EXPECT_EQ(folder.Entries(), 2u);
+}
+
+TEST(WriterFiles, WriteThroughLinksAndLeavePipesAlone) {
+    TempFolder folder;
+    WriteAll(folder / "real.xml", "old");
+    fs::create_symlink(folder / "real.xml", folder / "link.xml");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    Rowset rowset;
+    OneValueRowset(rowset, adInteger, OleVariant::FromI4(1));
+    ASSERT_TRUE(RowsetWriter::SaveFile(rowset, (folder / "link.xml").string()).Ok());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.xml"));
+    EXPECT_NE(ReadAll(folder / "real.xml"), "old");
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "pipe").string()).Code, adErrOpeningFile);
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    EXPECT_EQ(folder.Entries(), 3u);
+}
+
+}  // namespace
