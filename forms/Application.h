@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <QPointer>
@@ -49,6 +50,7 @@ class TApplication {
     // kept; an error raised by T's constructor propagates and `form` is left unchanged.
     template <class T>
     void CreateForm(T*& form) {
+        static_assert(std::is_base_of_v<TForm, T>, "CreateForm makes forms: T derives from TForm");
         T* created = new T();
         form = created;
         AddForm(created);

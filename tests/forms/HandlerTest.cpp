@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "forms/Abort.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/HandlerGuard.h"
@@ -82,6 +83,19 @@ TEST_F(Handlers, GuardReportsWhetherTheHandlerCompleted) {
     EXPECT_FALSE(RunGuarded([&] { throw Exception("b"); }));
     EXPECT_EQ(log, "a");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"b."});
+}
+
+TEST_F(Handlers, WithoutAnApplicationObjectTheErrorBoxStillShows) {
+    // A test program may make only a Qt application; the guard must not need more.
+    TApplication* const saved = Application;
+    Application = nullptr;
+    button->OnClick = [](QObject*) { throw Exception("no application"); };
+    button->click();
+    HandleError(EAbort());
+    Application = saved;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Caption, "forms_tests");
+    EXPECT_EQ(boxes.Shown()[0].Text, "no application.");
 }
 
 TEST_F(Handlers, AnErrorFromCodeQtCallsDirectlyIsCaughtUnderTheEventLoop) {
