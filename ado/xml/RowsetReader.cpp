@@ -110,9 +110,5 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    AdoResult r = LoadText(std::move(bytes), out);
-    if (!r && !r.Detail.empty()) {
-        r.Detail = "'" + path + "': " + r.Detail;
-    }
-    return r;
+    return LoadText(std::move(bytes), out);
 }

@@ -9,8 +9,6 @@
 #include "ado/xml/ValueFormat.h"
 #include "ado/xml/XmlOutput.h"
 #include "base/Text.h"
-#include "com/Bstr.h"
-#include "com/OleVariant.h"
 
 namespace {
 
@@ -158,6 +156,7 @@ class Writer {
     XmlOutput& out_;
     char number_[ValueFormat::kBufferSize];
     std::string text_;
+    std::string closing_;
     std::string forced_;
 };
 
@@ -263,117 +262,23 @@ void Writer::AttributeType(const FieldDef& field, const Names& names, size_t col
 
 AdoResult Writer::Value(const FieldDef& field, const RowStore& store, RowId record, size_t column,
                         std::string_view name, int continuation) {
-    size_t n = 0;
-    switch (field.Type) {
-        case adTinyInt:
-            n = ValueFormat::Int64(store.Get<int8_t>(record, column), number_);
-            break;
-        case adSmallInt:
-            n = ValueFormat::Int64(store.Get<int16_t>(record, column), number_);
-            break;
-        case adInteger:
-            n = ValueFormat::Int64(store.Get<int32_t>(record, column), number_);
-            break;
-        case adBigInt:
-            n = ValueFormat::Int64(store.Get<int64_t>(record, column), number_);
-            break;
-        case adUnsignedTinyInt:
-            n = ValueFormat::UInt64(store.Get<uint8_t>(record, column), number_);
-            break;
-        case adUnsignedSmallInt:
-            n = ValueFormat::UInt64(store.Get<uint16_t>(record, column), number_);
-            break;
-        case adUnsignedInt:
-            n = ValueFormat::UInt64(store.Get<uint32_t>(record, column), number_);
-            break;
-        case adUnsignedBigInt:
-            n = ValueFormat::UInt64(store.Get<uint64_t>(record, column), number_);
-            break;
-        case adSingle:
-            n = ValueFormat::Single(store.Get<float>(record, column), number_);
-            break;
-        case adDouble:
-            n = ValueFormat::Double(store.Get<double>(record, column), number_);
-            break;
-        case adCurrency:
-            n = ValueFormat::Currency(store.Get<CY>(record, column), number_);
-            break;
-        case adBoolean:
-            n = ValueFormat::Boolean(store.Get<VARIANT_BOOL>(record, column), number_);
-            break;
-        case adDate:
-            n = ValueFormat::Date(store.Get<DATE>(record, column), number_);
-            break;
-        case adDBTimeStamp:
-            n = ValueFormat::Timestamp(store.Get<DbTimestamp>(record, column), number_);
-            break;
-        case adFileTime:
-            n = ValueFormat::FileTime(store.Get<FileTimeTicks>(record, column), number_);
-            break;
-        case adDBDate:
-            n = ValueFormat::DbDateText(store.Get<DbDate>(record, column), number_);
-            break;
-        case adDBTime:
-            n = ValueFormat::DbTimeText(store.Get<DbTime>(record, column), number_);
-            break;
-        case adNumeric:
-            out_.Attribute(
-                name, ValueFormat::Numeric(store.Get<DECIMAL>(record, column), field.NumericScale),
-                continuation, true);
-            return AdoResult::Success();
-        case adDecimal:
-        case adVarNumeric:
-            out_.Attribute(name, ValueFormat::Decimal(store.Get<DECIMAL>(record, column)),
-                           continuation, true);
-            return AdoResult::Success();
-        case adGUID:
-            out_.Attribute(name, TextForms::FormatGuid(store.Get<GUID>(record, column)),
-                           continuation, true);
-            return AdoResult::Success();
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary:
-            out_.HexAttribute(name, store.Text(record, column), continuation);
-            return AdoResult::Success();
-        case adVariant: {
-            const VariantCell cell = store.Get<VariantCell>(record, column);
-            if (cell.Vt == VT_BSTR) {
-                TextRef ref;
-                std::memcpy(&ref, &cell.Payload, sizeof ref);
-                out_.Attribute(name, store.Bytes(ref), continuation);
-                return AdoResult::Success();
-            }
-            VARIANT v;
-            VariantInit(&v);
-            if (cell.Vt == VT_DECIMAL) {
-                v.decVal.scale = cell.DecScale;
-                v.decVal.sign = cell.DecSign;
-                v.decVal.Hi32 = cell.DecHi32;
-                v.decVal.Lo64 = cell.Payload;
-            } else {
-                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
-            }
-            v.vt = cell.Vt;
-            // ADO writes a variant as its text under the machine's locale.
-            OleVariant text;
-            if (FAILED(VariantChangeTypeEx(text.Ptr(), &v, GetUserDefaultLCID(), 0, VT_BSTR))) {
-                return AdoResult::Failure(
-                    AdoError::MultipleStepErrors,
-                    "column '" + field.Name + "': its variant value has no text form");
-            }
-            out_.Attribute(name, Utf16ToUtf8(BstrView(text.Raw().bstrVal)), continuation);
-            return AdoResult::Success();
-        }
-        default:
-            out_.Attribute(name, store.Text(record, column), continuation);
-            return AdoResult::Success();
+    if (FieldRules::IsBinary(field.Type)) {
+        out_.HexAttribute(name, store.Text(record, column), continuation);
+        return AdoResult::Success();
     }
-    if (n == 0) {
-        return AdoResult::Failure(
-            AdoError::MultipleStepErrors,
-            "column '" + field.Name + "': NaN, an infinity or a date out of range cannot be saved");
+    if (FieldRules::IsText(field.Type)) {
+        // Straight from the arena, escaped on the way out.
+        out_.Attribute(name, store.Text(record, column), continuation);
+        return AdoResult::Success();
     }
-    out_.Attribute(name, std::string_view(number_, n), continuation, true);
+    if (!ValueFormat::Cell(field, store, record, column, text_)) {
+        return AdoResult::Failure(AdoError::MultipleStepErrors,
+                                  "column '" + field.Name +
+                                      "': NaN, an infinity, a date out of range or a variant "
+                                      "without a text form cannot be saved");
+    }
+    // Only variants can carry characters that need escaping.
+    out_.Attribute(name, text_, continuation, field.Type != adVariant);
     return AdoResult::Success();
 }
 
@@ -437,8 +342,8 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             }
         }
     }
-    text_.assign("</").append(element).append(">");
-    out_.Line(depth, text_);
+    closing_.assign("</").append(element).append(">");
+    out_.Line(depth, closing_);
     return AdoResult::Success();
 }
 

@@ -7,6 +7,10 @@
 
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
+#include "ado/model/TextForms.h"
+#include "base/Text.h"
+#include "com/Bstr.h"
+#include "com/OleVariant.h"
 
 namespace {
 
@@ -187,4 +191,121 @@ std::string ValueFormat::Decimal(const DECIMAL& value) {
     DECIMAL d = value;
     DecimalValue::Normalize(d);
     return DecimalValue::Format(d, true);
+}
+
+bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, size_t column,
+                       std::string& out) {
+    char buffer[kBufferSize];
+    size_t n = 0;
+    switch (field.Type) {
+        case adTinyInt:
+            n = Int64(store.Get<int8_t>(row, column), buffer);
+            break;
+        case adSmallInt:
+            n = Int64(store.Get<int16_t>(row, column), buffer);
+            break;
+        case adInteger:
+            n = Int64(store.Get<int32_t>(row, column), buffer);
+            break;
+        case adBigInt:
+            n = Int64(store.Get<int64_t>(row, column), buffer);
+            break;
+        case adUnsignedTinyInt:
+            n = UInt64(store.Get<uint8_t>(row, column), buffer);
+            break;
+        case adUnsignedSmallInt:
+            n = UInt64(store.Get<uint16_t>(row, column), buffer);
+            break;
+        case adUnsignedInt:
+            n = UInt64(store.Get<uint32_t>(row, column), buffer);
+            break;
+        case adUnsignedBigInt:
+            n = UInt64(store.Get<uint64_t>(row, column), buffer);
+            break;
+        case adSingle:
+            n = Single(store.Get<float>(row, column), buffer);
+            break;
+        case adDouble:
+            n = Double(store.Get<double>(row, column), buffer);
+            break;
+        case adCurrency:
+            n = Currency(store.Get<CY>(row, column), buffer);
+            break;
+        case adBoolean:
+            n = Boolean(store.Get<VARIANT_BOOL>(row, column), buffer);
+            break;
+        case adDate:
+            n = Date(store.Get<DATE>(row, column), buffer);
+            break;
+        case adDBTimeStamp:
+            n = Timestamp(store.Get<DbTimestamp>(row, column), buffer);
+            break;
+        case adFileTime:
+            n = FileTime(store.Get<FileTimeTicks>(row, column), buffer);
+            break;
+        case adDBDate:
+            n = DbDateText(store.Get<DbDate>(row, column), buffer);
+            break;
+        case adDBTime:
+            n = DbTimeText(store.Get<DbTime>(row, column), buffer);
+            break;
+        case adNumeric:
+            out = Numeric(store.Get<DECIMAL>(row, column), field.NumericScale);
+            return true;
+        case adDecimal:
+        case adVarNumeric:
+            out = Decimal(store.Get<DECIMAL>(row, column));
+            return true;
+        case adGUID:
+            out = TextForms::FormatGuid(store.Get<GUID>(row, column));
+            return true;
+        case adBinary:
+        case adVarBinary:
+        case adLongVarBinary:
+            out.clear();
+            TextForms::AppendHex(store.Text(row, column), out);
+            return true;
+        case adChapter:
+            out.clear();
+            return true;
+        case adVariant: {
+            const VariantCell cell = store.Get<VariantCell>(row, column);
+            if (cell.Vt == VT_BSTR) {
+                TextRef ref;
+                std::memcpy(&ref, &cell.Payload, sizeof ref);
+                out.assign(store.Bytes(ref));
+                return true;
+            }
+            VARIANT v;
+            VariantInit(&v);
+            if (cell.Vt == VT_DECIMAL) {
+                v.decVal.scale = cell.DecScale;
+                v.decVal.sign = cell.DecSign;
+                v.decVal.Hi32 = cell.DecHi32;
+                v.decVal.Lo64 = cell.Payload;
+            } else {
+                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
+            }
+            v.vt = cell.Vt;
+            if (v.vt == VT_EMPTY) {
+                out.clear();
+                return true;
+            }
+            // ADO writes a variant as its text under the machine's locale.
+            OleVariant text;
+            if (FAILED(VariantChangeTypeEx(text.Ptr(), &v, GetUserDefaultLCID(), 0, VT_BSTR))) {
+                return false;
+            }
+            out = Utf16ToUtf8(BstrView(text.Raw().bstrVal));
+            return true;
+        }
+        default:
+            out.assign(store.Text(row, column));
+            return true;
+    }
+    if (n == 0) {
+        return false;
+    }
+    out.assign(buffer, n);
+    return true;
 }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "ado/model/CellTypes.h"
+#include "ado/model/FieldDef.h"
+#include "ado/model/RowStore.h"
 #include "com/Types.h"
 
 class ValueFormat {
@@ -36,4 +38,11 @@ class ValueFormat {
     static std::string Numeric(const DECIMAL& value, int scale);
     // decimal and varnumeric: trailing zeros removed, leading zero kept.
     static std::string Decimal(const DECIMAL& value);
+
+    // A non-null cell's text as the format writes it (before escaping): the forms above,
+    // text as stored, binary as lower-case hex, a GUID in braces, an adVariant as its text
+    // under the user's locale. false when the value has no text form (NaN, an infinity, a
+    // date out of range, a variant that does not convert).
+    static bool Cell(const FieldDef& field, const RowStore& store, RowId row, size_t column,
+                     std::string& out);
 };
