@@ -2,6 +2,14 @@
 // The ADO-compatible recordset interfaces: _Recordset, Fields and Field, with ADO's
 // identifiers, enumerations and member shapes. Every member returns an HRESULT; failures
 // carry ADO's description as the thread's error object (com/ErrorInfo.h).
+//
+// The class behind them (CLSID_Recordset, "ADODB.Recordset") comes with this library and is
+// registered with the activation runtime when the library loads (ado/RecordsetClass.cpp);
+// create one with CoRecordset::Create or CoCreateInstance. These recordsets never have a
+// connection: whatever the lock type, changes stay pending until UpdateBatch, and Save writes
+// them as ADO saves a fabricated recordset (rs:insert, rs:update, rs:delete). Only
+// adLockReadOnly refuses changes. The cursor is ADO's client cursor (adOpenStatic,
+// adUseClient once open). Save writes adPersistXML only.
 
 #include "com/Unknown.h"
 #include "com/Variant.h"
