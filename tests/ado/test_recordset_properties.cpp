@@ -157,4 +157,67 @@ TEST_F(RecordsetProperties, ValuesReadBackInTheFieldsTypes) {
     EXPECT_EQ(size, 4);
 }
 
+LONG CurrentId(_Recordset* rs) {
+    OleVariant v;
+    EXPECT_EQ(FieldAt(rs, Text(u"ID"))->get_Value(v.Ptr()), S_OK);
+    return v.Type() == VT_I4 ? v.Raw().lVal : -1;
+}
+
+TEST_F(RecordsetProperties, BookmarksNameTheSameRowAfterOthersGo) {
+    ComPtr<_Recordset> rs = Fabricated();
+    for (LONG id = 1; id <= 4; ++id) {
+        AddRow(rs.Get(), id, u"x");
+    }
+    ASSERT_EQ(rs->put_AbsolutePosition(3), S_OK);
+    OleVariant third;
+    ASSERT_EQ(rs->get_Bookmark(third.Ptr()), S_OK);
+    ASSERT_EQ(rs->MoveFirst(), S_OK);
+    ASSERT_EQ(rs->Delete(adAffectCurrent), S_OK);
+    ASSERT_EQ(rs->put_Bookmark(third.Raw()), S_OK);
+    EXPECT_EQ(CurrentId(rs.Get()), 3);
+    LONG position = 0;
+    rs->get_AbsolutePosition(&position);
+    EXPECT_EQ(position, 2);
+
+    // Move counts from a bookmark or from the first or last row when given one.
+    ASSERT_EQ(rs->Move(1, third.Raw()), S_OK);
+    EXPECT_EQ(CurrentId(rs.Get()), 4);
+    ASSERT_EQ(rs->Move(1, OleVariant::FromI4(adBookmarkFirst).Raw()), S_OK);
+    EXPECT_EQ(CurrentId(rs.Get()), 3);
+    ASSERT_EQ(rs->Move(-1, OleVariant::FromI4(adBookmarkLast).Raw()), S_OK);
+    EXPECT_EQ(CurrentId(rs.Get()), 3);
+
+    // A deleted row's bookmark names no row any more.
+    ASSERT_EQ(rs->MoveFirst(), S_OK);
+    OleVariant gone;
+    ASSERT_EQ(rs->get_Bookmark(gone.Ptr()), S_OK);
+    ASSERT_EQ(rs->Delete(adAffectCurrent), S_OK);
+    EXPECT_EQ(rs->put_Bookmark(gone.Raw()), AdoErrorCode(AdoError::InvalidArgument));
+    EXPECT_EQ(rs->Move(0, gone.Raw()), AdoErrorCode(AdoError::InvalidArgument));
+}
+
+TEST_F(RecordsetProperties, FieldsAreFoundByNameInAnyCaseOrByOrdinal) {
+    ComPtr<_Recordset> rs = Fabricated();
+    ComPtr<Fields> fields;
+    rs->get_Fields(fields.ReleaseAndGetAddressOf());
+    const OleVariant found[] = {Text(u"name"), Text(u"NAME"), OleVariant::FromI4(1),
+                                OleVariant::FromR8(1.0)};
+    for (const OleVariant& index : found) {
+        ComPtr<Field> field;
+        ASSERT_EQ(fields->get_Item(index.Raw(), field.ReleaseAndGetAddressOf()), S_OK);
+        BSTR name = nullptr;
+        field->get_Name(&name);
+        EXPECT_EQ(BstrView(name), u"Name");
+        SysFreeString(name);
+    }
+    const OleVariant missing[] = {Text(u"Nam"), OleVariant::FromI4(2), OleVariant::FromI4(-1),
+                                  OleVariant::FromR8(0.5), OleVariant::Null()};
+    for (const OleVariant& index : missing) {
+        ComPtr<Field> field;
+        EXPECT_EQ(fields->get_Item(index.Raw(), field.ReleaseAndGetAddressOf()),
+                  AdoErrorCode(AdoError::ItemNotFound));
+        EXPECT_FALSE(field);
+    }
+}
+
 }  // namespace
