@@ -175,8 +175,14 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
         return outcomes;
     }
 
+    std::unordered_map<int64_t, Money> owed;  // by customer: one update each, not one per order
+    const std::string today = OrderStore::Today();
     for (const PendingOrder& p : pending) {
-        store_.InsertOrder(account, p.priced, p.number, options.clientApp);
+        store_.InsertOrder(account, p.priced, p.number, options.clientApp, today);
+        owed[p.priced.customer->id] += p.priced.total;
+    }
+    for (const auto& [customer, amount] : owed) {
+        store_.AddToBalance(customer, amount);
     }
     if (!pending.empty()) {
         store_.SetNextOrderNumber(account.companyId, nextNumber);

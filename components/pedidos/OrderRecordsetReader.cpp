@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "ado/RecordsetCalls.h"
-#include "base/Text.h"
 #include "com/OleVariant.h"
 #include "components/pedidos/OrderStructures.h"
+#include "components/pedidos/WideText.h"
 
 namespace order_service {
 
@@ -43,52 +43,51 @@ class Column {
 
     bool Present() const { return static_cast<bool>(field_); }
 
-    // The current value converted to `vt`; none for a null or absent value. A value that
-    // does not convert adds a problem naming the field.
-    std::optional<OleVariant> Read(VARTYPE vt, const char* expected,
-                                   std::vector<std::string>& problems) const {
+    // The current value converted to `vt` into `out`; false for a null or absent value. A
+    // value that does not convert adds a problem naming the field.
+    bool Read(VARTYPE vt, const char* expected, std::vector<std::string>& problems,
+              OleVariant& out) const {
         if (!field_) {
-            return std::nullopt;
+            return false;
         }
-        OleVariant value = FieldValue(field_.Get());
-        if (value.IsNull() || value.IsEmpty()) {
-            return std::nullopt;
+        out = FieldValue(field_.Get());
+        if (out.IsNull() || out.IsEmpty()) {
+            return false;
         }
-        if (value.Type() == vt) {
-            return value;
-        }
-        OleVariant converted;
-        if (SUCCEEDED(VariantChangeType(converted.Ptr(), value.Ptr(), 0, vt))) {
-            return converted;
+        if (out.Type() == vt || SUCCEEDED(VariantChangeType(out.Ptr(), out.Ptr(), 0, vt))) {
+            return true;
         }
         std::string problem = std::string(name_) + ": el valor";
         OleVariant shown;
-        if (SUCCEEDED(VariantChangeType(shown.Ptr(), value.Ptr(), 0, VT_BSTR))) {
-            problem += " '" + Utf16ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
+        if (SUCCEEDED(VariantChangeType(shown.Ptr(), out.Ptr(), 0, VT_BSTR))) {
+            problem += " '" + WideText::ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
         }
         problems.push_back(problem + " no es " + expected);
-        return std::nullopt;
+        return false;
     }
 
     std::optional<int32_t> Int(std::vector<std::string>& problems) const {
-        auto v = Read(VT_I4, "un número entero", problems);
-        return v ? std::optional<int32_t>(v->Raw().lVal) : std::nullopt;
+        OleVariant v;
+        return Read(VT_I4, "un número entero", problems, v) ? std::optional(v.Raw().lVal)
+                                                            : std::nullopt;
     }
     std::optional<double> Double(std::vector<std::string>& problems) const {
-        auto v = Read(VT_R8, "un número", problems);
-        return v ? std::optional<double>(v->Raw().dblVal) : std::nullopt;
+        OleVariant v;
+        return Read(VT_R8, "un número", problems, v) ? std::optional(v.Raw().dblVal) : std::nullopt;
     }
     std::optional<Money> Currency(std::vector<std::string>& problems) const {
-        auto v = Read(VT_CY, "un importe", problems);
-        return v ? std::optional<Money>(v->Raw().cyVal.int64) : std::nullopt;
+        OleVariant v;
+        return Read(VT_CY, "un importe", problems, v) ? std::optional(v.Raw().cyVal.int64)
+                                                      : std::nullopt;
     }
     std::optional<double> Date(std::vector<std::string>& problems) const {
-        auto v = Read(VT_DATE, "una fecha", problems);
-        return v ? std::optional<double>(v->Raw().date) : std::nullopt;
+        OleVariant v;
+        return Read(VT_DATE, "una fecha", problems, v) ? std::optional(v.Raw().date) : std::nullopt;
     }
     std::string Text(std::vector<std::string>& problems) const {
-        auto v = Read(VT_BSTR, "un texto", problems);
-        return v ? Utf16ToUtf8(BstrView(v->Raw().bstrVal)) : std::string();
+        OleVariant v;
+        return Read(VT_BSTR, "un texto", problems, v) ? WideText::ToUtf8(BstrView(v.Raw().bstrVal))
+                                                      : std::string();
     }
 
   private:
@@ -128,6 +127,7 @@ bool OrderRecordsetReader::ReadHeaders(_Recordset* rs, std::vector<OrderHeader>&
             return false;
         }
     }
+    headers.reserve(headers.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
     ForEachRow(rs, [&] {
         OrderHeader& h = headers.emplace_back();
         h.key = key.Int(h.problems);
@@ -154,6 +154,7 @@ bool OrderRecordsetReader::ReadLines(_Recordset* rs, std::vector<OrderLine>& lin
             return false;
         }
     }
+    lines.reserve(lines.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
     ForEachRow(rs, [&] {
         OrderLine& l = lines.emplace_back();
         l.key = key.Int(l.problems);

@@ -130,7 +130,7 @@ std::string DateText(double date) {
     return text;
 }
 
-std::string TodayText() {
+std::string LocalToday() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -292,15 +292,19 @@ void OrderStore::SetNextOrderNumber(int64_t companyId, int64_t next) {
     statements_->setNextNumber.Bind(1, companyId).Bind(2, next).Run();
 }
 
+std::string OrderStore::Today() {
+    return LocalToday();
+}
+
 void OrderStore::InsertOrder(const Account& account, const PricedOrder& order, int64_t number,
-                             std::string_view clientApp) {
+                             std::string_view clientApp, std::string_view defaultDate) {
     const OrderHeader& header = *order.header;
     SqliteDb::Statement& st = statements_->insertOrder;
     st.Bind(1, account.companyId)
         .Bind(2, number)
         .Bind(3, TrimBlanks(header.reference))
         .Bind(4, order.customer->id)
-        .Bind(5, header.date ? DateText(*header.date) : TodayText())
+        .Bind(5, header.date ? DateText(*header.date) : std::string(defaultDate))
         .Bind(6, order.voucherBook->id)
         .Bind(7, order.priceList->id);
     if (header.saleCondition) {
@@ -323,7 +327,10 @@ void OrderStore::InsertOrder(const Account& account, const PricedOrder& order, i
             .Bind(7, l.amount)
             .Run();
     }
-    statements_->addBalance.Bind(1, order.customer->id).Bind(2, order.total).Run();
+}
+
+void OrderStore::AddToBalance(int64_t customerId, Money amount) {
+    statements_->addBalance.Bind(1, customerId).Bind(2, amount).Run();
 }
 
 }  // namespace order_service

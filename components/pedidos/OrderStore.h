@@ -57,10 +57,17 @@ class OrderStore {
     int64_t NextOrderNumber(int64_t companyId);
     void SetNextOrderNumber(int64_t companyId, int64_t next);
 
-    // Stores an accepted order with its lines and adds its total to the customer's balance.
-    // `clientApp` is the title the caller gave itself at login, kept with the order.
+    // Stores an accepted order with its lines. `clientApp` is the title the caller gave
+    // itself at login, kept with the order; `defaultDate` ("yyyy-mm-dd", see Today) is the
+    // date of an order that has none.
     void InsertOrder(const Account& account, const PricedOrder& order, int64_t number,
-                     std::string_view clientApp);
+                     std::string_view clientApp, std::string_view defaultDate);
+
+    // The local date as the store keeps dates, "yyyy-mm-dd".
+    static std::string Today();
+
+    // Adds the total of the orders accepted for a customer to what the customer owes.
+    void AddToBalance(int64_t customerId, Money amount);
 
     SqliteDb& Db() { return db_; }
 

@@ -5,7 +5,7 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
-#include "base/Text.h"
+#include "components/pedidos/WideText.h"
 
 namespace order_service {
 
@@ -50,7 +50,7 @@ ComPtr<_Recordset> Fabricate(std::span<const FieldSpec> fields) {
 
 // Cut to `size` UTF-16 units, never between the halves of a surrogate pair.
 OleVariant Text(const std::string& text, size_t size) {
-    std::u16string wide = Utf8ToUtf16(text);
+    std::u16string wide = WideText::FromUtf8(text);
     if (wide.size() > size) {
         size_t end = size;
         if (end > 0 && wide[end - 1] >= 0xD800 && wide[end - 1] <= 0xDBFF) {
@@ -110,11 +110,18 @@ void OrderStructures::FillResult(_Recordset* rs, const std::vector<OrderOutcome>
     ComPtr<Field> message = RecordsetField(rs, field_names::kMessage);
     const size_t referenceSize = SizeOf(kResultFields, field_names::kReference);
     const size_t messageSize = SizeOf(kResultFields, field_names::kMessage);
+    const size_t statusSize = SizeOf(kResultFields, field_names::kStatus);
+    const OutcomeStatus kStatuses[] = {OutcomeStatus::Accepted, OutcomeStatus::Rejected,
+                                       OutcomeStatus::AlreadyEntered, OutcomeStatus::NotEntered};
+    OleVariant statusTexts[std::size(kStatuses)];
+    for (OutcomeStatus s : kStatuses) {
+        statusTexts[static_cast<size_t>(s)] = Text(StatusText(s), statusSize);
+    }
     for (const OrderOutcome& o : outcomes) {
         RecordsetAddNew(rs);
         SetFieldValue(key.Get(), o.key ? OleVariant::FromI4(*o.key) : OleVariant::Null());
         SetFieldValue(reference.Get(), Text(o.reference, referenceSize));
-        SetFieldValue(status.Get(), OleVariant::FromString(Utf8ToUtf16(StatusText(o.status))));
+        SetFieldValue(status.Get(), statusTexts[static_cast<size_t>(o.status)]);
         SetFieldValue(number.Get(), OptionalI4(o.orderNumber));
         SetFieldValue(message.Get(), Text(o.message, messageSize));
         RecordsetUpdate(rs);
