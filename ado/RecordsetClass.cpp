@@ -5,12 +5,28 @@
 #include "ado/Recordset.h"
 #include "ado/RecordsetObject.h"
 #include "com/Activation.h"
-#include "com/UnknownObject.h"
 
 namespace {
 
-class RecordsetFactory : public UnknownObject<IClassFactory> {
+// One factory for the life of the process. It is not reference counted and not counted
+// among the live objects: it is part of the library, not something a caller made, and the
+// runtime may still release it while the process ends.
+class RecordsetFactory final : public IClassFactory {
   public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (riid == IUnknown::Iid || riid == IClassFactory::Iid) {
+            *object = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
     // CLASS_E_NOAGGREGATION for an outer object; E_NOINTERFACE (and null) when the
     // recordset lacks `riid`.
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
@@ -27,10 +43,9 @@ class RecordsetFactory : public UnknownObject<IClassFactory> {
     HRESULT LockServer(BOOL /*lock*/) override { return S_OK; }
 };
 
-// The registration keeps its own reference to the factory for the life of the process.
-const HRESULT registered = [] {
-    ComPtr<RecordsetFactory> factory = MakeObject<RecordsetFactory>();
-    return CoRegisterBuiltinClass(CLSID_Recordset, u"ADODB.Recordset", factory.Get());
-}();
+// Never destroyed, so a release from the runtime's own teardown still finds it.
+RecordsetFactory* const factory = new RecordsetFactory;
+
+const HRESULT registered = CoRegisterBuiltinClass(CLSID_Recordset, u"ADODB.Recordset", factory);
 
 }  // namespace
