@@ -4,12 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include <QAbstractButton>
 #include <QApplication>
+#include <QTabWidget>
 #include <QTest>
 
 #include "com/LiveObjects.h"
-#include "forms/Dialogs.h"
 
 namespace {
 
@@ -68,6 +67,19 @@ void WindowTest::LogIn() {
     boxes.Clear();
 }
 
-std::string ErrorBox(const std::string& message) {
-    return ErrorBoxText(message);
+Log LoginAccess(const std::string& member, const std::string& entry) {
+    return {"find QvLog", "get QvLog", "find " + member, entry};
+}
+
+Log Join(std::initializer_list<Log> parts) {
+    Log all;
+    for (const Log& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::vector<bool> WorkControls(const TForm1& f) {
+    return {f.btnCrearStr->isEnabled(), f.btnCargarXML->isEnabled(), f.btnGrabarXML->isEnabled(),
+            f.btnIngresarPedidos->isEnabled(), f.PageControl1->isEnabled()};
 }

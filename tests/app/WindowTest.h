@@ -4,8 +4,10 @@
 // message boxes answered by a recording presenter, and the check that every automation
 // object the test made is gone at its end.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,5 +55,17 @@ class WindowTest : public ::testing::Test {
     long liveObjects_ = 0;
 };
 
-// The text of the error box for a message, as the default error handler shows it.
-std::string ErrorBox(const std::string& message);
+using Log = std::vector<std::string>;
+
+// One access to a login member as the fake logs it: the service object's QvLog read anew,
+// then the member.
+Log LoginAccess(const std::string& member, const std::string& entry);
+inline const Log kIsLogged = LoginAccess("wbIsLogged", "get wbIsLogged");
+inline const Log kLogoff = LoginAccess("Logoff", "call Logoff");
+
+Log Join(std::initializer_list<Log> parts);
+
+// The enabled state of the five work controls, in HabilitarControles' order.
+std::vector<bool> WorkControls(const TForm1& form);
+inline const std::vector<bool> kEnabled(5, true);
+inline const std::vector<bool> kDisabled(5, false);
