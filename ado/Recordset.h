@@ -215,30 +215,46 @@ struct _Recordset : IDispatch {
     static constexpr IID Iid{
         0x00000555, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
+    // Every member that needs an open recordset answers 3704 while it is closed; State,
+    // Fields and the lock and cursor properties work either way.
     virtual HRESULT get_Fields(Fields** fields) = 0;
     virtual HRESULT get_State(LONG* state) = 0;
+    // The rows not deleted, pending inserts included.
     virtual HRESULT get_RecordCount(LONG* count) = 0;
+    // Options may be combined: true when every one is supported.
     virtual HRESULT Supports(CursorOptionEnum option, VARIANT_BOOL* supported) = 0;
     virtual HRESULT get_BOF(VARIANT_BOOL* bof) = 0;
     virtual HRESULT get_EOF(VARIANT_BOOL* eof) = 0;
+    // Each move first updates a pending edit (failing with its error, the cursor unmoved).
+    // MoveNext at EOF and MovePrevious at BOF: 3021.
     virtual HRESULT MoveFirst() = 0;
     virtual HRESULT MoveLast() = 0;
     virtual HRESULT MoveNext() = 0;
     virtual HRESULT MovePrevious() = 0;
+    // `start`: omitted, a BookmarkEnum integer or a bookmark (3001 for anything else).
     virtual HRESULT Move(LONG numRecords, VARIANT start) = 0;
-    // One-based position of the current row, or a PositionEnum value.
+    // One-based position of the current row, or a PositionEnum value; a row being added
+    // stands after the last. The put takes 1..RecordCount (3001 otherwise).
     virtual HRESULT get_AbsolutePosition(LONG* position) = 0;
     virtual HRESULT put_AbsolutePosition(LONG position) = 0;
+    // A double naming the row for the recordset's life; 3021 without a current row, 3001
+    // for a bookmark of no visible row.
     virtual HRESULT get_Bookmark(VARIANT* bookmark) = 0;
     virtual HRESULT put_Bookmark(VARIANT bookmark) = 0;
     // Both arguments may be omitted (VT_ERROR DISP_E_PARAMNOTFOUND): a new empty row
-    // becomes current with EditMode adEditAdd.
+    // becomes current with EditMode adEditAdd. With a field and a value the row is added at
+    // once. 3251 on a read-only recordset.
     virtual HRESULT AddNew(VARIANT fieldList, VARIANT values) = 0;
+    // Writes the edit or the new row into the recordset as a pending change; nothing to do
+    // without one. Field lists as arrays are refused (3001).
     virtual HRESULT Update(VARIANT fields, VARIANT values) = 0;
     virtual HRESULT CancelUpdate() = 0;
+    // adAffectCurrent only; the deleted row stays current (adEditDelete) until a move.
     virtual HRESULT Delete(AffectEnum affectRecords) = 0;
     virtual HRESULT get_EditMode(EditModeEnum* mode) = 0;
+    // The current row's RecordStatusEnum; 3021 without one.
     virtual HRESULT get_Status(LONG* status) = 0;
+    // The puts answer 3705 while open and 3001 for a value outside the enumeration.
     virtual HRESULT get_LockType(LockTypeEnum* lockType) = 0;
     virtual HRESULT put_LockType(LockTypeEnum lockType) = 0;
     virtual HRESULT get_CursorType(CursorTypeEnum* cursorType) = 0;
@@ -246,13 +262,23 @@ struct _Recordset : IDispatch {
     virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
     virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
     // Source: a file name (automation string), or omitted after Fields.Append.
-    // ActiveConnection: omitted. Options: 0, adCmdFile or adCmdUnspecified.
+    // ActiveConnection: omitted (or "Provider=MSPersist"). Options: 0, adCmdFile or
+    // adCmdUnspecified. 3705 when open; 3709 for another connection or for no source and no
+    // fields; 3001 for a bad argument; the file's errors (3002, 3003, or 0x80004005 "Recordset
+    // cannot be created from the specified source..." for a file that holds no recordset),
+    // the recordset then staying closed.
     virtual HRESULT Open(VARIANT source, VARIANT activeConnection, CursorTypeEnum cursorType,
                          LockTypeEnum lockType, LONG options) = 0;
+    // Drops the rows and every pending change; appended fields stay for the next Open.
     virtual HRESULT Close() = 0;
-    // Destination: a file name. Writes a temporary file beside it and renames it over the
-    // old one, so a failed save leaves the old file whole.
+    // Destination: a file name, or omitted for the file last opened or saved. Checked before
+    // any file is touched: 3704 when closed, 3251 for adPersistADTG, 3001 for another format
+    // or no destination. Writes a temporary file beside it and renames it over the old one,
+    // so a failed save (3002, 3004, or the value errors) leaves the old file whole. The first
+    // row is current afterwards.
     virtual HRESULT Save(VARIANT destination, PersistFormatEnum persistFormat) = 0;
+    // Accept / drop the pending changes of every row (or of the current one). 3251 on a
+    // read-only recordset.
     virtual HRESULT UpdateBatch(AffectEnum affectRecords) = 0;
     virtual HRESULT CancelBatch(AffectEnum affectRecords) = 0;
 };
