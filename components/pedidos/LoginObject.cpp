@@ -42,6 +42,17 @@ HRESULT GetText(DispatchCall& call, UINT i, std::string* out) {
     return S_OK;
 }
 
+// A text property's write: the value as UTF-8 handed to the session's setter.
+HRESULT PutText(DispatchCall& call, ServiceSession& session,
+                void (ServiceSession::*set)(std::string)) {
+    std::string text;
+    HRESULT hr = GetText(call, 0, &text);
+    if (SUCCEEDED(hr)) {
+        (session.*set)(std::move(text));
+    }
+    return hr;
+}
+
 }  // namespace
 
 LoginObject::LoginObject(std::shared_ptr<ServiceSession> session) : session_(std::move(session)) {}
@@ -87,12 +98,7 @@ HRESULT LoginObject::GetCompanyName(DispatchCall& call) {
 }
 
 HRESULT LoginObject::PutCompanyName(DispatchCall& call) {
-    std::string name;
-    HRESULT hr = GetText(call, 0, &name);
-    if (SUCCEEDED(hr)) {
-        session_->SetCompanyName(std::move(name));
-    }
-    return hr;
+    return PutText(call, *session_, &ServiceSession::SetCompanyName);
 }
 
 HRESULT LoginObject::GetUserName(DispatchCall& call) {
@@ -101,12 +107,7 @@ HRESULT LoginObject::GetUserName(DispatchCall& call) {
 }
 
 HRESULT LoginObject::PutUserName(DispatchCall& call) {
-    std::string name;
-    HRESULT hr = GetText(call, 0, &name);
-    if (SUCCEEDED(hr)) {
-        session_->SetUserName(std::move(name));
-    }
-    return hr;
+    return PutText(call, *session_, &ServiceSession::SetUserName);
 }
 
 HRESULT LoginObject::SetPassword(DispatchCall& call) {
@@ -125,12 +126,7 @@ HRESULT LoginObject::GetTitleApp(DispatchCall& call) {
 }
 
 HRESULT LoginObject::PutTitleApp(DispatchCall& call) {
-    std::string title;
-    HRESULT hr = GetText(call, 0, &title);
-    if (SUCCEEDED(hr)) {
-        session_->SetTitleApp(std::move(title));
-    }
-    return hr;
+    return PutText(call, *session_, &ServiceSession::SetTitleApp);
 }
 
 HRESULT LoginObject::GetHandleApp(DispatchCall& call) {

@@ -1,6 +1,9 @@
 #include "components/pedidos/OrderRecordsetReader.h"
 
+#include <strings.h>
+
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,19 +17,6 @@ namespace order_service {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // One field of the caller's recordset, found by name once; it reads the current row.
 class Column {
   public:
@@ -34,7 +24,7 @@ class Column {
         LONG count = RecordsetFieldCount(rs);
         for (LONG i = 0; i < count; ++i) {
             ComPtr<Field> field = RecordsetField(rs, i);
-            if (SameName(FieldInfo(field.Get()).Name, name)) {
+            if (strcasecmp(FieldInfo(field.Get()).Name.c_str(), name) == 0) {
                 field_ = field;
                 break;
             }
@@ -112,6 +102,15 @@ bool IsOpen(_Recordset* rs) {
     return rs && (RecordsetState(rs) & adStateOpen) != 0;
 }
 
+bool AllPresent(std::initializer_list<const Column*> needed) {
+    for (const Column* column : needed) {
+        if (!column->Present()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool OrderRecordsetReader::ReadHeaders(_Recordset* rs, std::vector<OrderHeader>& headers) {
@@ -122,10 +121,8 @@ bool OrderRecordsetReader::ReadHeaders(_Recordset* rs, std::vector<OrderHeader>&
     Column key(rs, kKey), reference(rs, kReference), customer(rs, kCustomer), date(rs, kDate),
         voucherBook(rs, kVoucherBook), priceList(rs, kPriceList), saleCondition(rs, kSaleCondition),
         notes(rs, kNotes);
-    for (const Column* needed : {&key, &reference, &customer, &voucherBook, &priceList}) {
-        if (!needed->Present()) {
-            return false;
-        }
+    if (!AllPresent({&key, &reference, &customer, &voucherBook, &priceList})) {
+        return false;
     }
     headers.reserve(headers.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
     ForEachRow(rs, [&] {
@@ -149,10 +146,8 @@ bool OrderRecordsetReader::ReadLines(_Recordset* rs, std::vector<OrderLine>& lin
     }
     Column key(rs, kKey), lineNumber(rs, kLineNumber), article(rs, kArticle),
         quantity(rs, kQuantity), unitPrice(rs, kUnitPrice), discount(rs, kDiscount);
-    for (const Column* needed : {&key, &article, &quantity}) {
-        if (!needed->Present()) {
-            return false;
-        }
+    if (!AllPresent({&key, &article, &quantity})) {
+        return false;
     }
     lines.reserve(lines.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
     ForEachRow(rs, [&] {
