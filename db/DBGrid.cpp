@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "db/ADODataSet.h"
@@ -130,6 +132,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 6);
+    // The model holds a window of rows; the scroll bar moves the data set's current row, as
+    // the platform's grid does, and the window follows it.
+    setAutoScroll(false);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int) { RunGuarded([this] { ScrollAction(); }); });
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 }
@@ -161,7 +168,7 @@ void TDBGrid::LinkActiveChanged() {
     model_->Rebuild();
     column_ = 0;
     SizeColumns();
-    SyncCurrent();
+    ApplyWindow();
 }
 
 void TDBGrid::LinkDataSetChanged() {
@@ -188,18 +195,103 @@ void TDBGrid::LinkUpdateData() {
 }
 
 void TDBGrid::SyncCurrent() {
-    int row = model_->CurrentRow();
+    int dataRow = model_->CurrentDataRow();
     int columns = model_->columnCount();
-    if (row < 0 || columns == 0 || row >= model_->rowCount()) {
+    if (dataRow < 0 || columns == 0 || dataRow >= model_->TotalRows()) {
+        UpdateScrollBar();
         return;
     }
+    // Keep the current row among the rows that show whole.
+    int full = FullRows();
+    if (dataRow < model_->TopRow()) {
+        model_->SetTopRow(dataRow);
+    } else if (dataRow >= model_->TopRow() + full) {
+        model_->SetTopRow(dataRow - full + 1);
+    }
+    if (EditorMode() && editorDataRow_ != dataRow) {
+        // The editor belongs to the row it was opened on, which the data set has settled.
+        CloseInplaceEditor();
+    }
     column_ = std::clamp(column_, 0, columns - 1);
-    QModelIndex index = model_->index(row, column_);
+    QModelIndex index = model_->index(model_->ModelRow(dataRow), column_);
+    if (!index.isValid()) {
+        UpdateScrollBar();
+        return;
+    }
     if (currentIndex() != index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
     scrollTo(index);
+    viewport()->update();
     verticalHeader()->viewport()->update();
+}
+
+int TDBGrid::SelectedRow() const {
+    return currentIndex().isValid() ? model_->DataRow(currentIndex().row()) : -1;
+}
+
+int TDBGrid::FullRows() const {
+    int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight);
+}
+
+void TDBGrid::ApplyWindow() {
+    model_->SetWindowSize(FullRows() + 1);
+    SyncCurrent();
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    ApplyWindow();
+}
+
+void TDBGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    UpdateScrollBar();
+}
+
+void TDBGrid::scrollContentsBy(int dx, int dy) {
+    // The window always starts at the model's first row; only sideways scrolling moves it.
+    (void)dy;
+    QTableView::scrollContentsBy(dx, 0);
+}
+
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    UpdateScrollBar();
+}
+
+void TDBGrid::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker blocker(bar);
+    int full = FullRows();
+    bar->setRange(0, std::max(0, model_->TotalRows() - full));
+    bar->setPageStep(full);
+    bar->setSingleStep(1);
+    bar->setValue(model_->TopRow());
+}
+
+void TDBGrid::ScrollAction() {
+    QScrollBar* bar = verticalScrollBar();
+    int wanted = bar->sliderPosition();
+    int delta = wanted - model_->TopRow();
+    TADODataSet* dataSet = DataSet();
+    if (delta != 0 && dataSet && dataSet->Active() && dataSet->RowCount() > 0) {
+        try {
+            WriteEditor();
+            CloseInplaceEditor();
+            // Settled first: posting resyncs the window, which must not undo the scroll.
+            dataSet->CheckBrowseMode();
+            int target = std::clamp(model_->CurrentDataRow() + delta, 0, model_->TotalRows() - 1);
+            model_->SetTopRow(wanted);
+            GoToRow(target);
+            SyncCurrent();
+        } catch (...) {
+            bar->setSliderPosition(model_->TopRow());
+            throw;
+        }
+    }
+    bar->setSliderPosition(model_->TopRow());
 }
 
 void TDBGrid::SizeColumns() {
@@ -356,8 +448,8 @@ bool TDBGrid::Navigate(Move move) {
         }
         return move != Move::Tab && move != Move::Backtab;
     }
-    const int row = model_->CurrentRow();
-    const int lastRow = model_->rowCount() - 1;
+    const int row = model_->CurrentDataRow();
+    const int lastRow = model_->TotalRows() - 1;
     const int lastColumn = model_->columnCount() - 1;
     switch (move) {
         case Move::Up:
@@ -425,8 +517,7 @@ bool TDBGrid::Navigate(Move move) {
 }
 
 int TDBGrid::RowsPerPage() const {
-    int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    return std::max(1, viewport()->height() / rowHeight - 1);
+    return std::max(1, FullRows() - 1);
 }
 
 void TDBGrid::GoToRow(int row) {
@@ -511,8 +602,9 @@ void TDBGrid::ClickCell(const QModelIndex& index) {
     }
     WriteEditor();
     CloseInplaceEditor();
-    if (index.row() != model_->CurrentRow()) {
-        GoToRow(index.row());
+    int dataRow = model_->DataRow(index.row());
+    if (dataRow != model_->CurrentDataRow()) {
+        GoToRow(dataRow);
     }
     column_ = index.column();
     SyncCurrent();
@@ -560,6 +652,7 @@ bool TDBGrid::OpenEditor(const QString* typed) {
     if (!editor_) {
         return false;
     }
+    editorDataRow_ = model_->DataRow(index.row());
     if (typed) {
         editor_->setText(*typed);
         editor_->end(false);

@@ -7,7 +7,8 @@
 //     cell's editor on its text; Enter writes the text into the row and closes the editor;
 //   - Escape in the editor reverts the cell when it was changed there, and otherwise
 //     discards every change of the row (a new row goes away);
-//   - Up, Down, Page Up, Page Down, Ctrl+Home, Ctrl+End move between rows, and moving to
+//   - Up, Down, Page Up, Page Down, Ctrl+Home, Ctrl+End, the scroll bar and the mouse wheel
+//     move the current row (the current row is always in sight), and moving to
 //     another row posts the row left (or drops it when it is new and untouched); Left, Right,
 //     Home, End, Tab and Shift+Tab move between cells;
 //   - Insert inserts a row at the current one; Down on the last row and Tab from the last cell
@@ -45,12 +46,19 @@ class TDBGrid : public QTableView {
     // The cell editor while it is open, else nullptr.
     QLineEdit* InplaceEditor() const { return editor_.data(); }
     bool EditorMode() const { return !editor_.isNull(); }
+    // The data set's row of the current cell.
+    int SelectedRow() const;
     // The field of the current cell (its column).
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
   protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -114,6 +122,12 @@ class TDBGrid : public QTableView {
     void CloseInplaceEditor();
 
     void SyncCurrent();
+    // Rows that show whole in the viewport (at least 1).
+    int FullRows() const;
+    void ApplyWindow();
+    // The vertical scroll bar stands for the data set's rows, not the model's window.
+    void UpdateScrollBar();
+    void ScrollAction();
     void SizeColumns();
     bool Contains(const QWidget* widget) const;
     int RowsPerPage() const;
@@ -122,6 +136,7 @@ class TDBGrid : public QTableView {
     DataSetModel* model_;
     QPointer<QLineEdit> editor_;
     bool editorModified_ = false;
+    int editorDataRow_ = -1;
     int column_ = 0;
     QMetaObject::Connection focusConnection_;
 };

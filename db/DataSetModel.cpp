@@ -35,15 +35,20 @@ int DataSetModel::DataSetRows() const {
     }
 }
 
-bool DataSetModel::IsBlankRow(int row) const {
-    return link_.Active() && row == 0 && link_.DataSet()->RowCount() == 0;
+bool DataSetModel::IsBlankRow(int dataRow) const {
+    return link_.Active() && dataRow == 0 && link_.DataSet()->RowCount() == 0;
 }
 
-int DataSetModel::CurrentRow() const {
+int DataSetModel::CurrentDataRow() const {
     if (!link_.Active()) {
         return -1;
     }
     return std::max(0, link_.DataSet()->CurrentRow());
+}
+
+int DataSetModel::ModelRow(int dataRow) const {
+    int row = dataRow - top_;
+    return row >= 0 && row < rows_ ? row : -1;
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
@@ -59,7 +64,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     try {
-        return AnsiToQString(link_.DataSet()->CellText(index.row(), index.column()));
+        return AnsiToQString(link_.DataSet()->CellText(DataRow(index.row()), index.column()));
     } catch (const Exception&) {
         // A row another holder of the recordset removed meanwhile paints blank until the
         // grid hears of the change.
@@ -77,7 +82,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         }
         return columns_[static_cast<size_t>(section)].title;
     }
-    if (section != CurrentRow()) {
+    if (DataRow(section) != CurrentDataRow()) {
         return QString();
     }
     switch (link_.DataSet()->State()) {
@@ -113,12 +118,30 @@ void DataSetModel::Rebuild() {
             columns_.push_back({AnsiToQString(field.FieldName()), field.IsNumeric()});
         }
     }
-    rows_ = DataSetRows();
+    total_ = DataSetRows();
+    top_ = 0;
+    rows_ = std::min(total_, window_);
     endResetModel();
 }
 
 void DataSetModel::SyncRows() {
-    int rows = DataSetRows();
+    total_ = DataSetRows();
+    SetTopRow(top_);
+}
+
+void DataSetModel::SetWindowSize(int rows) {
+    window_ = std::max(1, rows);
+    SetTopRow(top_);
+}
+
+void DataSetModel::SetTopRow(int row) {
+    // The last full window ends at the last row; the window's last row may show partly.
+    top_ = std::clamp(row, 0, std::max(0, total_ - std::max(1, window_ - 1)));
+    FitRows();
+}
+
+void DataSetModel::FitRows() {
+    int rows = std::clamp(total_ - top_, 0, window_);
     if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
         rows_ = rows;

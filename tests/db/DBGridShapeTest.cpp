@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include "DbTestSupport.h"
 #include "GridTestSupport.h"
@@ -76,13 +77,45 @@ TEST_F(GridShape, ASuspendedDataSetRefreshesTheGridOnceWhenResumed) {
     EXPECT_EQ(CurrentRow(), 0);
 }
 
-TEST_F(GridShape, AGridReadsOnlyTheRowsItPaints) {
+TEST_F(GridShape, TheModelHoldsOnlyTheRowsInSightAndFollowsTheCurrentRow) {
     Show(MakeLines(2000));
+    const DataSetModel& model = window.grid->Model();
+    QScrollBar* bar = window.grid->verticalScrollBar();
     EXPECT_EQ(Rows(), 2000);
+    EXPECT_LT(model.rowCount(), 60);
+    EXPECT_EQ(model.rowCount(), model.WindowSize());
+    EXPECT_EQ(bar->maximum(), 2000 - (model.WindowSize() - 1));
+
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(CurrentRow(), 1999);
     EXPECT_EQ(ds.CurrentRow(), 1999);
     EXPECT_EQ(Cell(1999, 1), "A2000");
+    EXPECT_EQ(Indicator(1999), DataSetModel::kCurrentMark);
+    EXPECT_EQ(bar->value(), model.TopRow());
+    EXPECT_EQ(Cell(0, 1), "(not shown)");
+
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(model.TopRow(), 0);
+    EXPECT_EQ(Cell(0, 1), "A1");
+}
+
+TEST_F(GridShape, TheScrollBarMovesTheCurrentRowAndPostsTheRowLeft) {
+    Show(MakeLines(500));
+    QScrollBar* bar = window.grid->verticalScrollBar();
+    Key(Qt::Key_Right);
+    Type("Paged");
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.CellText(0, 1), "Paged");
+    EXPECT_EQ(window.grid->Model().TopRow(), bar->pageStep());
+    EXPECT_EQ(CurrentRow(), bar->pageStep());
+    EXPECT_EQ(bar->value(), bar->pageStep());
+
+    bar->setSliderPosition(bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(Indicator(CurrentRow()), DataSetModel::kCurrentMark);
+    EXPECT_GT(CurrentRow(), 400);
 }
 
 }  // namespace

@@ -53,21 +53,28 @@ void GridFixture::Type(const std::string& text) {
 
 void GridFixture::Click(int row, int column) {
     TDBGrid* grid = window.grid;
-    QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QRect cell = grid->visualRect(grid->model()->index(grid->Model().ModelRow(row), column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
 QString GridFixture::Cell(int row, int column) const {
-    const QAbstractItemModel* model = window.grid->model();
-    return model->data(model->index(row, column)).toString();
+    const DataSetModel& model = window.grid->Model();
+    if (model.ModelRow(row) < 0) {
+        return QStringLiteral("(not shown)");
+    }
+    return model.data(model.index(model.ModelRow(row), column), Qt::DisplayRole).toString();
 }
 
 QString GridFixture::Indicator(int row) const {
-    return window.grid->model()->headerData(row, Qt::Vertical).toString();
+    const DataSetModel& model = window.grid->Model();
+    if (model.ModelRow(row) < 0) {
+        return QStringLiteral("(not shown)");
+    }
+    return model.headerData(model.ModelRow(row), Qt::Vertical, Qt::DisplayRole).toString();
 }
 
 int GridFixture::Rows() const {
-    return window.grid->model()->rowCount();
+    return window.grid->Model().TotalRows();
 }
 
 int GridFixture::Columns() const {
@@ -75,7 +82,7 @@ int GridFixture::Columns() const {
 }
 
 int GridFixture::CurrentRow() const {
-    return window.grid->currentIndex().row();
+    return window.grid->SelectedRow();
 }
 
 int GridFixture::CurrentColumn() const {

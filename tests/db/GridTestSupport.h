@@ -49,10 +49,13 @@ class GridFixture {
     void Type(const std::string& text);
     void Click(int row, int column);
 
+    // By the data set's row; "(not shown)" for a row outside the grid's window.
     QString Cell(int row, int column) const;
     QString Indicator(int row) const;
+    // The rows the grid stands for (its scroll bar's extent), not the model's window.
     int Rows() const;
     int Columns() const;
+    // The data set's row of the grid's current cell.
     int CurrentRow() const;
     int CurrentColumn() const;
     // The open editor's text; "(closed)" without one.

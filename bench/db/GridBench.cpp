@@ -1,0 +1,159 @@
+// What a grid costs over a million rows against ten: binding the recordset and painting the
+// grid for the first time, and moving to the last row and painting there. The grid reads
+// only the rows it paints, so the costs should be close; the program prints the ratios
+// (target: binding and first showing within 2x of the ten-row case).
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "ado/CoRecordset.h"
+#include "ado/RecordsetCalls.h"
+#include "base/Text.h"
+#include "db/ADODataSet.h"
+#include "db/DBGrid.h"
+#include "db/DataSource.h"
+#include "forms/Application.h"
+
+namespace {
+
+// An order-line recordset of `rows` rows: an integer, a text, a quantity and a price.
+ComPtr<_Recordset> MakeLines(int rows) {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    RecordsetAppendField(rs.Get(), "Renglon", adInteger, 4, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Articulo", adVarWChar, 20, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Cantidad", adInteger, 4, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Precio", adCurrency, 8, adFldIsNullable);
+    RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);
+    ComPtr<Field> fields[] = {RecordsetField(rs.Get(), 0), RecordsetField(rs.Get(), 1),
+                              RecordsetField(rs.Get(), 2), RecordsetField(rs.Get(), 3)};
+    for (int n = 1; n <= rows; ++n) {
+        RecordsetAddNew(rs.Get());
+        SetFieldValue(fields[0].Get(), OleVariant::FromI4(n));
+        SetFieldValue(fields[1].Get(),
+                      OleVariant::FromString(AnsiToUtf16("Artículo " + std::to_string(n))));
+        SetFieldValue(fields[2].Get(), OleVariant::FromI4(n % 50 + 1));
+        SetFieldValue(fields[3].Get(), OleVariant::FromR8(n * 0.25));
+        RecordsetUpdate(rs.Get());
+    }
+    return rs;
+}
+
+ComPtr<_Recordset>& Lines(int rows) {
+    static std::map<int, ComPtr<_Recordset>> made;
+    ComPtr<_Recordset>& rs = made[rows];
+    if (!rs) {
+        rs = MakeLines(rows);
+    }
+    return rs;
+}
+
+// A grid on a data set, painted into an image as a shown window would paint it.
+struct GridOnScreen {
+    TADODataSet ds{"ADODSRenglon"};
+    TDataSource source;
+    TDBGrid grid;
+    QImage image{680, 280, QImage::Format_ARGB32};
+
+    GridOnScreen() {
+        source.SetDataSet(&ds);
+        grid.SetDataSource(&source);
+        grid.resize(image.size());
+    }
+    void Paint() {
+        QPainter painter(&image);
+        grid.render(&painter);
+    }
+};
+
+void BindAndShow(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ComPtr<_Recordset> rs = Lines(rows);
+    GridOnScreen screen;
+    for (auto _ : state) {
+        screen.ds.SetRecordset(rs);
+        screen.Paint();
+        state.PauseTiming();
+        screen.ds.SetRecordset(nullptr);
+        state.ResumeTiming();
+    }
+}
+
+void ScrollToEnd(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    GridOnScreen screen;
+    screen.ds.SetRecordset(Lines(rows));
+    screen.Paint();
+    for (auto _ : state) {
+        screen.ds.Last();
+        screen.Paint();
+        state.PauseTiming();
+        screen.ds.First();
+        screen.Paint();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BindAndShow)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScrollToEnd)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's times per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                double n = static_cast<double>(run.iterations);
+                times[run.benchmark_name()] = {run.real_accumulated_time / n,
+                                               run.cpu_accumulated_time / n};
+            }
+        }
+    }
+    std::map<std::string, Times> times;
+};
+
+// The wall-clock ratio is what a person waits; the processor-time ratio is steadier on a
+// machine that is busy with other work.
+void PrintRatio(const RatioReporter& reporter, const char* name, const char* target) {
+    auto small = reporter.times.find(std::string(name) + "/10");
+    auto large = reporter.times.find(std::string(name) + "/1000000");
+    if (small == reporter.times.end() || large == reporter.times.end() || small->second.real <= 0 ||
+        small->second.cpu <= 0) {
+        return;
+    }
+    std::printf("%s: 1M rows / 10 rows = %.2fx wall clock, %.2fx processor time%s\n", name,
+                large->second.real / small->second.real, large->second.cpu / small->second.cpu,
+                target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    TApplication app(argc, argv);
+    app.Initialize();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatio(reporter, "BindAndShow", " (target: within 2x)");
+    PrintRatio(reporter, "ScrollToEnd", "");
+    benchmark::Shutdown();
+    return 0;
+}
