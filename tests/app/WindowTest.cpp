@@ -18,8 +18,9 @@ const char* const kWindowFiles[] = {"PedEnc_Str.xml", "PedRen_Str.xml", "PedEnc.
 
 }  // namespace
 
+WindowTest::WindowTest() : liveObjects_(LiveObjects::Count()) {}
+
 void WindowTest::SetUp() {
-    liveObjects_ = LiveObjects::Count();
     form = std::make_unique<TForm1>();
     for (const char* name : kWindowFiles) {
         std::error_code error;

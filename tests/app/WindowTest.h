@@ -29,6 +29,8 @@ struct TForm1State {
 
 class WindowTest : public ::testing::Test {
   protected:
+    // Counts the live automation objects before a derived fixture makes any of its own.
+    WindowTest();
     void SetUp() override;
     void TearDown() override;
 
