@@ -11,7 +11,7 @@ namespace order_service {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
     const char* name;
     DataTypeEnum type;
     LONG size;
@@ -20,28 +20,28 @@ struct FieldSpec {
 // Every field may be null: a row the operator has just added is null in every cell.
 constexpr LONG kAttributes = adFldIsNullable | adFldMayBeNull;
 
-constexpr FieldSpec kHeaderFields[] = {
+constexpr FieldLayout kHeaderFields[] = {
     {field_names::kKey, adInteger, 4},           {field_names::kReference, adVarWChar, 30},
     {field_names::kCustomer, adVarWChar, 15},    {field_names::kDate, adDate, 8},
     {field_names::kVoucherBook, adInteger, 4},   {field_names::kPriceList, adInteger, 4},
     {field_names::kSaleCondition, adInteger, 4}, {field_names::kNotes, adVarWChar, 250},
 };
 
-constexpr FieldSpec kLineFields[] = {
+constexpr FieldLayout kLineFields[] = {
     {field_names::kKey, adInteger, 4},        {field_names::kLineNumber, adInteger, 4},
     {field_names::kArticle, adVarWChar, 20},  {field_names::kQuantity, adDouble, 8},
     {field_names::kUnitPrice, adCurrency, 8}, {field_names::kDiscount, adDouble, 8},
 };
 
-constexpr FieldSpec kResultFields[] = {
+constexpr FieldLayout kResultFields[] = {
     {field_names::kKey, adInteger, 4},         {field_names::kReference, adVarWChar, 30},
     {field_names::kStatus, adVarWChar, 20},    {field_names::kOrderNumber, adInteger, 4},
     {field_names::kMessage, adVarWChar, 1024},
 };
 
-ComPtr<_Recordset> Fabricate(std::span<const FieldSpec> fields) {
+ComPtr<_Recordset> Fabricate(std::span<const FieldLayout> fields) {
     ComPtr<_Recordset> rs = CoRecordset::Create();
-    for (const FieldSpec& f : fields) {
+    for (const FieldLayout& f : fields) {
         RecordsetAppendField(rs.Get(), f.name, f.type, f.size, kAttributes);
     }
     RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);
@@ -61,8 +61,8 @@ OleVariant Text(const std::string& text, size_t size) {
     return OleVariant::FromString(wide);
 }
 
-LONG SizeOf(std::span<const FieldSpec> fields, const char* name) {
-    for (const FieldSpec& f : fields) {
+LONG SizeOf(std::span<const FieldLayout> fields, const char* name) {
+    for (const FieldLayout& f : fields) {
         if (std::string_view(f.name) == name) {
             return f.size;
         }
