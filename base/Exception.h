@@ -7,7 +7,7 @@
 #include <string>
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
     ~Exception() override;
     const char* what() const noexcept override { return Message.c_str(); }
@@ -17,7 +17,7 @@ public:
 
 // A failed automation call or a failed platform operation, carrying its status.
 class EOleSysError : public Exception {
-public:
+  public:
     EOleSysError(std::string message, int32_t errorCode)
         : Exception(std::move(message)), ErrorCode(errorCode) {}
     ~EOleSysError() override;
@@ -27,7 +27,7 @@ public:
 
 // An automation error raised by a component, carrying the component's own description.
 class EOleException : public EOleSysError {
-public:
+  public:
     EOleException(std::string message, int32_t errorCode, std::string source,
                   std::string helpFile = {}, int32_t helpContext = 0)
         : EOleSysError(std::move(message), errorCode),
@@ -43,26 +43,26 @@ public:
 
 // Variant operations: invalid operations, failed conversions and overflows.
 class EVariantError : public Exception {
-public:
+  public:
     using Exception::Exception;
     ~EVariantError() override;
 };
 
 class EVariantTypeCastError : public EVariantError {
-public:
+  public:
     using EVariantError::EVariantError;
     ~EVariantTypeCastError() override;
 };
 
 class EVariantOverflowError : public EVariantError {
-public:
+  public:
     using EVariantError::EVariantError;
     ~EVariantOverflowError() override;
 };
 
 // Refusals of a data set; the message begins with the data set's component name.
 class EDatabaseError : public Exception {
-public:
+  public:
     using Exception::Exception;
     ~EDatabaseError() override;
 };

@@ -27,7 +27,9 @@ bool FileExists(const std::string& fileName) {
     return !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& fileName) { return unlink(fileName.c_str()) == 0; }
+bool DeleteFile(const std::string& fileName) {
+    return unlink(fileName.c_str()) == 0;
+}
 
 std::string JoinPath(std::string_view folder, std::string_view fileName) {
     std::string out(folder);

@@ -62,8 +62,9 @@ std::string TrimErrorDescription(std::string_view text) {
 std::string OleErrorMessage(HRESULT hr) {
     std::string message = TrimErrorDescription(SysErrorText(hr));
     if (message.empty()) {
+        // The platform's formatter writes hexadecimal digits in upper case.
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "OLE error %.8x", static_cast<unsigned>(hr));
+        std::snprintf(buffer, sizeof buffer, "OLE error %.8X", static_cast<unsigned>(hr));
         message = buffer;
     }
     return message;

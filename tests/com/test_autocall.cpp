@@ -266,8 +266,8 @@ TEST_F(AutoCallTest, BuildsTheMessageOfAFailedCall) {
         {"no description, system text", exception(u"", DISP_E_TYPEMISMATCH), true,
          DISP_E_TYPEMISMATCH, "Type mismatch", "Com_Nd"},
         {"no description, no system text", exception(u"", MakeHResult(0x800A0BB9)), true,
-         MakeHResult(0x800A0BB9), "OLE error 800a0bb9", "Com_Nd"},
-        {"wCode only", exception(u"", 0, 1001), true, MakeHResult(0x800405E9), "OLE error 800405e9",
+         MakeHResult(0x800A0BB9), "OLE error 800A0BB9", "Com_Nd"},
+        {"wCode only", exception(u"", 0, 1001), true, MakeHResult(0x800405E9), "OLE error 800405E9",
          "Com_Nd"},
         {"deferred fill-in",
          [](EXCEPINFO* e) {
@@ -278,7 +278,7 @@ TEST_F(AutoCallTest, BuildsTheMessageOfAFailedCall) {
         {"other failure with system text", [](EXCEPINFO*) { return DISP_E_BADPARAMCOUNT; }, false,
          DISP_E_BADPARAMCOUNT, "Invalid number of parameters", ""},
         {"other failure without system text", [](EXCEPINFO*) { return MakeHResult(0x800A0001); },
-         false, MakeHResult(0x800A0001), "OLE error 800a0001", ""},
+         false, MakeHResult(0x800A0001), "OLE error 800A0001", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,7 +81,7 @@ TEST_F(ErrorInfoTest, ChecksWithTheDescriptionOrTheSystemText) {
         {"no error object, system text", false, u"", E_NOINTERFACE, false,
          "No such interface supported"},
         {"no error object, no system text", false, u"", MakeHResult(0x800A0BB9), false,
-         "OLE error 800a0bb9"},
+         "OLE error 800A0BB9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,9 +34,9 @@ TEST(ErrorText, TrimmingCutsBlanksControlsAndPeriodsAtTheEndOnly) {
 TEST(ErrorText, MessagesFallBackToTheStatusInHexadecimal) {
     EXPECT_EQ(OleErrorMessage(REGDB_E_CLASSNOTREG), "Class not registered");
     EXPECT_EQ(OleErrorMessage(DISP_E_UNKNOWNNAME), "Unknown name");
-    EXPECT_EQ(OleErrorMessage(MakeHResult(0x800A0BB9)), "OLE error 800a0bb9");
+    EXPECT_EQ(OleErrorMessage(MakeHResult(0x800A0BB9)), "OLE error 800A0BB9");
     EXPECT_EQ(OleErrorMessage(E_NOTIMPL), "OLE error 80004001");
-    EXPECT_EQ(OleErrorMessage(0x0000000A), "OLE error 0000000a");
+    EXPECT_EQ(OleErrorMessage(0x0000000A), "OLE error 0000000A");
 }
 
 TEST(ErrorText, OleCheckRaisesOnFailureOnly) {
