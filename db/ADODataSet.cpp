@@ -375,13 +375,12 @@ void UndoRecordsetChange(_Recordset* rs) {
 
 }  // namespace
 
-void TADODataSet::PostEdit() {
-    if (!buffer_.Modified()) {
-        return;
-    }
+void TADODataSet::WriteBuffer(bool addNew) {
     _Recordset* rs = recordset_.Get();
-    PositionAt(RecordOf(currentRow_));
     try {
+        if (addNew) {
+            RecordsetAddNew(rs);
+        }
         for (size_t i = 0; i < fields_.size(); ++i) {
             if (buffer_.FieldModified(i)) {
                 SetFieldValue(fields_[i]->RecordsetField(), buffer_.Value(i));
@@ -394,21 +393,17 @@ void TADODataSet::PostEdit() {
     }
 }
 
-int TADODataSet::PostInsert() {
-    _Recordset* rs = recordset_.Get();
-    try {
-        RecordsetAddNew(rs);
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            if (buffer_.FieldModified(i)) {
-                SetFieldValue(fields_[i]->RecordsetField(), buffer_.Value(i));
-            }
-        }
-        RecordsetUpdate(rs);
-    } catch (...) {
-        UndoRecordsetChange(rs);
-        throw;
+void TADODataSet::PostEdit() {
+    if (!buffer_.Modified()) {
+        return;
     }
-    LONG position = RecordsetAbsolutePosition(rs);
+    PositionAt(RecordOf(currentRow_));
+    WriteBuffer(false);
+}
+
+int TADODataSet::PostInsert() {
+    WriteBuffer(true);
+    LONG position = RecordsetAbsolutePosition(recordset_.Get());
     return position >= 1 ? position - 1 : RecordCount() - 1;
 }
 

@@ -149,7 +149,11 @@ class TADODataSet {
     // Post without asking the controls again.
     void PostRecord();
     void PostEdit();
+    // Returns the row the new record took.
     int PostInsert();
+    // The touched values of the buffer into the recordset's current row (a new one when
+    // `addNew`), then Update; a refusal undoes the recordset's half-made change and goes on.
+    void WriteBuffer(bool addNew);
     // The record of a row among RowCount, or -1 for the row being inserted.
     int RecordOf(int row) const;
     void PositionAt(int record) const;

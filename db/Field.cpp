@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "ado/model/CellCodec.h"
+#include "ado/model/FieldRules.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
@@ -10,69 +12,14 @@
 
 namespace {
 
-// The automation type a column's values are stored as; VT_EMPTY for columns that take no
-// typed text.
+// The automation type a column's values are stored as (the recordset's own rule); VT_EMPTY
+// for columns that take no typed text: binary data, variants and chapters.
 VARTYPE StorageType(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-            return VT_I1;
-        case adSmallInt:
-            return VT_I2;
-        case adInteger:
-            return VT_I4;
-        case adBigInt:
-            return VT_I8;
-        case adUnsignedTinyInt:
-            return VT_UI1;
-        case adUnsignedSmallInt:
-            return VT_UI2;
-        case adUnsignedInt:
-            return VT_UI4;
-        case adUnsignedBigInt:
-            return VT_UI8;
-        case adSingle:
-            return VT_R4;
-        case adDouble:
-            return VT_R8;
-        case adCurrency:
-            return VT_CY;
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
-            return VT_DECIMAL;
-        case adDate:
-        case adDBDate:
-        case adDBTime:
-        case adDBTimeStamp:
-        case adFileTime:
-            return VT_DATE;
-        case adBoolean:
-            return VT_BOOL;
-        case adBSTR:
-        case adChar:
-        case adVarChar:
-        case adLongVarChar:
-        case adWChar:
-        case adVarWChar:
-        case adLongVarWChar:
-        case adGUID:
-        case adVariant:
-            return VT_BSTR;
-        default:
-            return VT_EMPTY;
-    }
+    return FieldRules::IsBinary(type) ? static_cast<VARTYPE>(VT_EMPTY)
+                                      : CellCodec::AutomationType(type);
 }
 
-bool IsLongText(DataTypeEnum type) {
-    return type == adLongVarChar || type == adLongVarWChar || type == adBSTR || type == adVariant;
-}
-
-bool IsBinary(DataTypeEnum type) {
-    return type == adBinary || type == adVarBinary || type == adLongVarBinary;
-}
-
-// How the refusal of a text names what the column wanted.
-const char* KindName(VARTYPE vt) {
+bool IsInteger(VARTYPE vt) {
     switch (vt) {
         case VT_I1:
         case VT_I2:
@@ -82,7 +29,18 @@ const char* KindName(VARTYPE vt) {
         case VT_UI2:
         case VT_UI4:
         case VT_UI8:
-            return "integer";
+            return true;
+        default:
+            return false;
+    }
+}
+
+// How the refusal of a text names what the column wanted.
+const char* KindName(VARTYPE vt) {
+    if (IsInteger(vt)) {
+        return "integer";
+    }
+    switch (vt) {
         case VT_CY:
             return "currency";
         case VT_DATE:
@@ -146,23 +104,8 @@ TField::TField(TADODataSet& dataSet, int index, std::string name, DataTypeEnum t
       field_(std::move(field)) {}
 
 bool TField::IsNumeric() const {
-    switch (StorageType(type_)) {
-        case VT_I1:
-        case VT_I2:
-        case VT_I4:
-        case VT_I8:
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_UI8:
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DECIMAL:
-            return true;
-        default:
-            return false;
-    }
+    VARTYPE vt = StorageType(type_);
+    return IsInteger(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DECIMAL;
 }
 
 bool TField::CanEditAsText() const {
@@ -192,7 +135,7 @@ std::string TField::TextOf(const OleVariant& value) const {
     if (v.vt == VT_BOOL) {
         return v.boolVal != VARIANT_FALSE ? "True" : "False";
     }
-    if (IsBinary(type_) || (v.vt & VT_ARRAY) != 0) {
+    if (FieldRules::IsBinary(type_) || (v.vt & VT_ARRAY) != 0) {
         return "(Binary)";
     }
     OleVariant text;
@@ -232,7 +175,7 @@ OleVariant TField::ValueFrom(const OleVariant& value) const {
         throw EDatabaseError(shown + " is not a valid " + KindName(vt) + " value for field " +
                              Quoted(name_));
     }
-    bool limited = size_ > 0 && !IsLongText(type_) && (attributes_ & adFldLong) == 0;
+    bool limited = size_ > 0 && !FieldRules::IsLong(type_) && (attributes_ & adFldLong) == 0;
     if (vt == VT_BSTR && limited &&
         SysStringLen(converted.Raw().bstrVal) > static_cast<UINT>(size_)) {
         throw EDatabaseError(Quoted(TextOf(converted)) + " is too long for field " + Quoted(name_) +

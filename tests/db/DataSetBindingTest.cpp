@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return {};
-}
-
 class Binding : public ::testing::Test {
   protected:
     TADODataSet ds{"ADODSEncab"};

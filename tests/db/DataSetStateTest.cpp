@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return {};
-}
-
 std::vector<FieldSpec> TwoFields() {
     return {{"Renglon", adInteger, 4}, {"Articulo", adVarWChar, 10}};
 }

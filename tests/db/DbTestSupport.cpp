@@ -8,6 +8,7 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
+#include "base/Exception.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "db/ADODataSet.h"
@@ -92,6 +93,15 @@ std::string RowsInFile(const std::string& path) {
     ComPtr<_Recordset> rs = CoRecordset::Create();
     RecordsetOpenFile(rs.Get(), path);
     return RecordsetRows(rs.Get());
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+    return {};
 }
 
 ULONG RefCount(IUnknown* object) {

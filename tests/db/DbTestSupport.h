@@ -3,6 +3,7 @@
 // (CoRecordset, Fields.Append, Open without a source, AddNew / Update), and a data source
 // whose link writes every event it hears into one string.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ std::string RecordsetRows(_Recordset* rs);
 
 // The rows a saved file holds, read back through a new recordset.
 std::string RowsInFile(const std::string& path);
+
+// The message of the general-class error `action` raises; "" when it raises none.
+std::string ErrorOf(const std::function<void()>& action);
 
 // The references held on `object`, read by an AddRef / Release pair.
 ULONG RefCount(IUnknown* object);

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return {};
-}
-
 class SaveToFile : public ::testing::Test {
   protected:
     TempFolder folder;
