@@ -1,6 +1,8 @@
 // The main window's components and their layout values. Positions and sizes are the design's
 // 96-DPI pixels; TForm scales them with the form font.
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -44,6 +46,18 @@ QLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) 
     auto* label = new QLabel(AnsiToQString(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+// A label sizes itself to its caption from its design position, as the platform's labels
+// do: the design's sizes are those of the design's font, which this screen may not have.
+void AutoSize(QLabel* label) {
+    label->resize(label->sizeHint());
+}
+
+// A check box keeps its design width unless its caption needs more in the font at hand; a
+// cut caption would hide what the switch controls.
+void WidenToCaption(QCheckBox* box) {
+    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
 }
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const std::string& text) {
@@ -137,10 +151,13 @@ void TForm1::BuildLayout() {
     // The login panel.
     Label2 = NewLabel(Panel1, "Label2", "Nombre Empresa:");
     SetBounds(Label2, 15, 40, 84, 13);
+    AutoSize(Label2);
     Label3 = NewLabel(Panel1, "Label3", "Usuario:");
     SetBounds(Label3, 290, 16, 39, 13);
+    AutoSize(Label3);
     Label4 = NewLabel(Panel1, "Label4", "Password:");
     SetBounds(Label4, 290, 40, 49, 13);
+    AutoSize(Label4);
     edtEmpresa = NewEdit(Panel1, "edtEmpresa", "ZEMRA");
     SetBounds(edtEmpresa, 104, 34, 170, 21);
     edtUsuario = NewEdit(Panel1, "edtUsuario", "Supervisor");
@@ -183,6 +200,9 @@ void TForm1::BuildLayout() {
     ckbLPrecios =
         NewCheckBox(tabConfig, "ckbLPrecios", "Controla si la lista de precios esta habilitada");
     SetBounds(ckbLPrecios, 100, 157, 250, 17);
+    for (QCheckBox* box : {ckbCredito, ckbClieInhab, ckbTalonario, ckbLPrecios}) {
+        WidenToCaption(box);
+    }
 
     DBGrEncab = NewGrid(tabEncab, "DBGrEncab", dsEncab);
     DBGrRenglon = NewGrid(tabRenglones, "DBGrRenglon", dsRenglon);

@@ -10,13 +10,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/service.h"
 #include "app/uMain.h"
+#include "com/Activation.h"
 #include "com/LiveObjects.h"
 #include "com/VarConv.h"
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
+#include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/RecordingPresenter.h"
 #include "tests/app/TestRecordsets.h"
@@ -191,6 +194,24 @@ TEST_F(EndToEndTest, AWrongPasswordIsRefused) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No se pudo loguear al sistema."});
     EXPECT_FALSE(form->btnIngresarPedidos->isEnabled());
     EXPECT_EQ(form->edtPassword->text(), QStringLiteral("no es la clave"));
+}
+
+// The program's own road, last because it ends the apartment as the program's end does: the
+// main window runs until it closes, and the program then returns 0.
+TEST(ProgramTest, TheMainWindowRunsUntilItClosesAndRunReturnsZero) {
+    bool loggedIn = false;
+    bool closed = false;
+    Application->CreateForm(Form1);
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(Form1->edtEmpresa, Qt::Key_Return);
+        loggedIn = Form1->btnIngresarPedidos->isEnabled();
+        QTest::keyClick(Form1->edtEmpresa, Qt::Key_Escape);
+        closed = true;
+    });
+    EXPECT_EQ(Application->Run(), 0);
+    EXPECT_TRUE(loggedIn);
+    EXPECT_TRUE(closed);
+    CoInitialize(nullptr);
 }
 
 }  // namespace

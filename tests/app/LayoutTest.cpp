@@ -86,8 +86,18 @@ TEST_F(LayoutTest, ControlsSitWhereTheDesignPutsThem) {
     for (const Placement& p : placements) {
         QWidget* control = p.Control;
         EXPECT_EQ(control->objectName().toStdString(), p.Name);
-        EXPECT_EQ(control->geometry(), QRect(p.Left, p.Top, p.Width, p.Height)) << p.Name;
+        EXPECT_EQ(control->pos(), QPoint(p.Left, p.Top)) << p.Name;
         EXPECT_EQ(TextOf(control), p.Text) << p.Name;
+        if (qobject_cast<QLabel*>(control)) {
+            // Labels size themselves to their caption in the font at hand.
+            EXPECT_EQ(control->size(), control->sizeHint()) << p.Name;
+        } else if (qobject_cast<QCheckBox*>(control)) {
+            // Switches keep their design size unless the caption needs more width.
+            EXPECT_EQ(control->width(), std::max(p.Width, control->sizeHint().width())) << p.Name;
+            EXPECT_EQ(control->height(), p.Height) << p.Name;
+        } else {
+            EXPECT_EQ(control->size(), QSize(p.Width, p.Height)) << p.Name;
+        }
     }
     for (QCheckBox* box :
          {form->ckbCredito, form->ckbClieInhab, form->ckbTalonario, form->ckbLPrecios}) {

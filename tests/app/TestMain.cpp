@@ -66,14 +66,16 @@ int RunInPrivateFolder(char** argv) {
         fs::remove_all(folder, error);
         return 2;
     }
-    for (const char* sub : {"home", "config", "data", "cache"}) {
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"}) {
         fs::create_directory(folder / sub, error);
     }
+    fs::permissions(folder / "runtime", fs::perms::owner_all, error);
     setenv(kFolderVariable, folder.c_str(), 1);
     setenv("HOME", (folder / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     setenv("PEDIDOS_COM_REGISTRY", (folder / "config" / "classes.comreg").c_str(), 1);
     setenv("PEDIDOS_SERVICE_STORE", (folder / "data" / "pedidos.sqlite").c_str(), 1);
     unsetenv("PEDIDOS_DEMO_PASSWORD");
