@@ -106,16 +106,35 @@ class TForm1 : public TForm {
     // Tests read the state fields through this.
     friend struct TForm1State;
 
+    // Creates every component with its layout values and wires the buttons' handlers.
     void BuildLayout();
 
+    // A copy of the cached service object, created first when there is none; empty only when
+    // the creation failed (its message has been shown, and the next use tries again).
     OleVariant GetPedidos();
+    // Fills `pedidos` with a new service object, or leaves it empty and shows "No pudo crear
+    // el objeto pedidos..." with the cause: the ProgID not registered, the object not
+    // created, or no IDispatch. Lets no error of the general class out.
     void CrearObjetoPedidos(OleVariant& pedidos);
+    // Writes the login values and logs in; true when the service took the login. A refusal
+    // shows "No se pudo loguear al sistema."; errors of the service, the calls and the
+    // conversions propagate, leaving what was written.
     bool Loguear();
+    // Calls Logoff when the service reports a login. Errors propagate.
     void Desloguear();
+    // Clears the two structure references, asks the service for new ones and writes their
+    // files when it answers 0; another answer shows "Error al crear las estructuras.".
+    // Errors propagate.
     void CrearEstructuras();
+    // Replaces `fileName` by the recordset's XML; nothing for a nil recordset. A failed save
+    // propagates.
     void GrabarEstructura(const ComPtr<_Recordset>& recordset, const std::string& fileName);
+    // Submits the orders and binds the answer; every outcome is shown in a box except an
+    // unreadable record count, which propagates.
     void IngresarPedidos();
+    // True when the three data files exist (folders do not count); stops at the first missing.
     bool ExistenArchivosXML();
+    // Enables or disables the four work buttons and the page control, nothing else.
     void HabilitarControles(bool enabled);
 
     // The login object, fetched anew from a fresh copy of the service object.

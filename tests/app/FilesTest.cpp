@@ -3,13 +3,16 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ado/RecordsetCalls.h"
 #include "base/Exception.h"
 #include "com/Activation.h"
 #include "com/UnknownObject.h"
 #include "db/ADODataSet.h"
+#include "db/DBGrid.h"
 #include "forms/Dialogs.h"
 #include "tests/app/TestRecordsets.h"
 #include "tests/app/WindowTest.h"
@@ -260,6 +263,18 @@ TEST_F(FilesTest, ARecordsetThatCannotBeCreatedStopsTheLoadAtItsRow) {
             }
         }
     }
+}
+
+TEST_F(FilesTest, ACellStillBeingTypedIsPostedAndSaved) {
+    form->PageControl1->setCurrentWidget(form->tabEncab);
+    form->DBGrEncab->setFocus();
+    QTest::keyClick(form->DBGrEncab, Qt::Key_Right);
+    TypeKeys("C777");
+    ASSERT_TRUE(form->DBGrEncab->EditorMode());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Rows(OpenFile(PathOf("PedEnc.xml")).Get()),
+              (std::vector<std::vector<std::string>>{{"P1", "C777"}}));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The submission, outcome by outcome: the count checks before the guard, the eight arguments,
 // the reading of the answer, the result's binding and the page shown afterwards.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QTest>
 
+#include "ado/RecordsetCalls.h"
 #include "db/ADODataSet.h"
+#include "db/DBGrid.h"
 #include "tests/app/TestRecordsets.h"
 #include "tests/app/WindowTest.h"
 
@@ -210,6 +214,22 @@ TEST_F(SubmissionTest, TheServiceMayReplaceEveryReferenceAndOnlyTheResultIsBound
     EXPECT_EQ(fake.AddPedidosCalls[0].Encab, ComPtr<IUnknown>::QueryFrom(otherEncab));
     EXPECT_EQ(fake.AddPedidosCalls[0].Result, ComPtr<IUnknown>::QueryFrom(answerResult));
     EXPECT_EQ(fake.Calls(), (Log{"call Add_Pedidos ref ref ref true true true true true"}));
+}
+
+TEST_F(SubmissionTest, ARowStillBeingTypedIsNeitherCountedNorPosted) {
+    const ComPtr<_Recordset> empty = OpenRecordset({"Clave", "Cliente"});
+    fake.StrPedidoEncab = empty;
+    Press(form->btnCrearStr);
+    form->PageControl1->setCurrentWidget(form->tabEncab);
+    form->DBGrEncab->setFocus();
+    TypeKeys("P9");
+    ASSERT_EQ(form->ADODSEncab->State(), dsInsert);
+    fake.ClearLog();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(Boxes(), Log{"No hay pedidos cargados."});
+    EXPECT_TRUE(fake.Log.empty());
+    EXPECT_EQ(form->ADODSEncab->State(), dsInsert) << "the submission posts nothing";
+    EXPECT_EQ(RecordsetRecordCount(empty.Get()), 0);
 }
 
 }  // namespace

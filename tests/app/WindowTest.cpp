@@ -61,6 +61,12 @@ void WindowTest::Press(TButton* button) {
     button->click();
 }
 
+void WindowTest::TypeKeys(const std::string& text) {
+    for (char c : text) {
+        QTest::keyClick(QApplication::focusWidget(), c);
+    }
+}
+
 void WindowTest::LogIn() {
     Press(form->btnLogueo);
     ASSERT_TRUE(fake.Logged);

@@ -43,6 +43,9 @@ class WindowTest : public ::testing::Test {
 
     // A press of a button as the operator makes it (guarded: errors reach the error box).
     static void Press(TButton* button);
+    // Types `text` key by key into whichever widget has the focus, as a keyboard does (a
+    // grid's first key opens its cell editor, which takes the rest).
+    static void TypeKeys(const std::string& text);
     // Logs in through "&Logueo" with the fake's defaults, then forgets the log and the boxes.
     void LogIn();
 
