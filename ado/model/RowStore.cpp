@@ -47,11 +47,13 @@ RowStore& RowStore::operator=(RowStore&&) noexcept = default;
 RowStore::~RowStore() = default;
 
 RowId RowStore::Append() {
-    const size_t inBlock = rows_ & (kRowsPerBlock - 1);
-    if (inBlock == 0) {
+    size_t offset;
+    const size_t block = BlockOf(static_cast<RowId>(rows_), offset);
+    if (block == blocks_.size()) {
         // Rows are written as they arrive, so the block's pages are touched only as the
         // rowset grows.
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRowsPerBlock * recordSize_));
+        blocks_.push_back(
+            std::make_unique_for_overwrite<uint8_t[]>(BlockRows(block) * recordSize_));
     }
     const RowId row = static_cast<RowId>(rows_++);
     uint8_t* record = Record(row);

@@ -78,17 +78,45 @@ class RowStore {
     std::string_view Bytes(TextRef ref) const;
 
   private:
+    // Blocks grow from 256 rows, doubling, to 16384 rows, then stay at that size: a small
+    // rowset costs a few pages, a large one never moves a record.
+    static size_t BlockOf(RowId row, size_t& offset) {
+        if (row < kFirstBlockRows) {
+            offset = row;
+            return 0;
+        }
+        if (row < kRowsPerBlock) {
+            const unsigned log = 31u - static_cast<unsigned>(__builtin_clz(row));
+            offset = row - (RowId{1} << log);
+            return log - kFirstBlockLog2 + 1;
+        }
+        offset = row & (kRowsPerBlock - 1);
+        return kRowsPerBlockLog2 - kFirstBlockLog2 + (row >> kRowsPerBlockLog2);
+    }
+    static size_t BlockRows(size_t block) {
+        if (block == 0) {
+            return kFirstBlockRows;
+        }
+        const size_t log = block + kFirstBlockLog2 - 1;
+        return log < kRowsPerBlockLog2 ? size_t{1} << log : kRowsPerBlock;
+    }
     uint8_t* Record(RowId row) {
-        return blocks_[row >> kRowsPerBlockLog2].get() + (row & (kRowsPerBlock - 1)) * recordSize_;
+        size_t offset;
+        const size_t block = BlockOf(row, offset);
+        return blocks_[block].get() + offset * recordSize_;
     }
     const uint8_t* Record(RowId row) const {
-        return blocks_[row >> kRowsPerBlockLog2].get() + (row & (kRowsPerBlock - 1)) * recordSize_;
+        size_t offset;
+        const size_t block = BlockOf(row, offset);
+        return blocks_[block].get() + offset * recordSize_;
     }
     TextRef CopyBytesFrom(const RowStore& source, TextRef ref);
     void ClearNull(RowId row, size_t column) {
         Record(row)[2 + column / 8] &= static_cast<uint8_t>(~(1u << (column % 8)));
     }
 
+    static constexpr unsigned kFirstBlockLog2 = 8;
+    static constexpr size_t kFirstBlockRows = size_t{1} << kFirstBlockLog2;
     static constexpr unsigned kRowsPerBlockLog2 = 14;
     static constexpr size_t kRowsPerBlock = size_t{1} << kRowsPerBlockLog2;
 

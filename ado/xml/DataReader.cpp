@@ -7,6 +7,18 @@
 
 namespace {
 
+// Whether a NUL-terminated name equals `expected`, without measuring the name first.
+bool SameName(const std::string& expected, const char* name) {
+    const size_t n = expected.size();
+    for (size_t i = 0; i < n; ++i) {
+        // A shorter name ends in its NUL, which differs from every character of `expected`.
+        if (name[i] != expected[i]) {
+            return false;
+        }
+    }
+    return name[n] == '\0';
+}
+
 enum class RowMode {
     // Every column present or null: plain, inserted, deleted and original rows.
     Full,
@@ -144,7 +156,11 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
     size_t next = 0;
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
-        if (std::strchr(name, ':')) {
+        // Columns usually come in schema order: try the next one before anything else.
+        size_t column = columns;
+        if (next < columns && SameName(layout.AttributeNames[next], name)) {
+            column = next;
+        } else if (std::strchr(name, ':')) {
             const auto [space, local] = ns_.Attribute(name);
             if (space != XmlNs::Rowset) {
                 continue;
@@ -180,10 +196,6 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
                 }
             }
             continue;
-        }
-        size_t column;
-        if (next < columns && layout.AttributeNames[next] == name) {
-            column = next;
         } else {
             auto it = layout.ColumnByName.find(name);
             if (it == layout.ColumnByName.end()) {
@@ -205,17 +217,17 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
             rowset.MarkAssigned(row, column);
         }
     }
-    if (mode == RowMode::Full) {
-        for (size_t column = 0; column < columns; ++column) {
-            const FieldDef& field = rowset.Field(column);
-            if (seen[column] || field.Type == adChapter || field.Type == adVariant ||
-                field.Has(adFldIsNullable) || field.Has(adFldMayBeNull)) {
-                continue;
-            }
-            return AdoResult::Failure(AdoError::ProviderFailed,
-                                      input_.Where(node.name()) + ": the row has no value for " +
-                                          "column '" + field.Name + "', which may not be null");
+    // A column that may not be null needs a value in every full row, and in a change row
+    // wherever the row gives it one (a forced null or an empty binary value is none).
+    for (size_t column = 0; column < columns; ++column) {
+        const FieldDef& field = rowset.Field(column);
+        if (field.Type == adChapter || field.Has(adFldIsNullable) || field.Has(adFldMayBeNull) ||
+            !store.IsNull(row, column) || (mode == RowMode::Changes && !seen[column])) {
+            continue;
         }
+        return AdoResult::Failure(AdoError::ProviderFailed,
+                                  input_.Where(node.name()) + ": the row has no value for " +
+                                      "column '" + field.Name + "', which may not be null");
     }
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {

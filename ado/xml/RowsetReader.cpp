@@ -7,27 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ado/xml/DataChunks.h"
 #include "ado/xml/DataReader.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
 
 namespace {
 
-AdoResult LoadText(std::string bytes, Rowset& out) {
-    if (bytes.size() > RowsetReader::kMaxInputBytes) {
-        return AdoResult::Failure(
-            AdoError::NotARecordset,
-            "the source is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
-    }
-    XmlInput input;
-    if (AdoResult r = input.Parse(std::move(bytes)); !r) {
-        return r;
-    }
-    const pugi::xml_node root = input.Root();
-    XmlNamespaces ns;
-    ns.Enter(root, input);
+// The Schema and data elements among the root's children (data after the schema).
+struct Sections {
     pugi::xml_node schema;
     pugi::xml_node data;
+};
+
+AdoResult FindSections(const XmlInput& input, XmlNamespaces& ns, Sections& out) {
+    const pugi::xml_node root = input.Root();
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
             continue;
@@ -35,41 +29,133 @@ AdoResult LoadText(std::string bytes, Rowset& out) {
         const size_t mark = ns.Enter(child, input);
         const auto [space, local] = ns.Element(child.name());
         ns.Leave(mark);
-        if (space == XmlNs::Schema && local == "Schema" && !schema) {
-            schema = child;
-        } else if (space == XmlNs::Rowset && local == "data" && schema && !data) {
-            data = child;
+        if (space == XmlNs::Schema && local == "Schema" && !out.schema) {
+            out.schema = child;
+        } else if (space == XmlNs::Rowset && local == "data" && out.schema && !out.data) {
+            out.data = child;
         }
     }
-    if (!schema) {
+    if (!out.schema) {
         return AdoResult::Failure(AdoError::NotARecordset,
                                   "the document holds no s:Schema of a persisted recordset");
     }
-    if (!data) {
+    if (!out.data) {
         return AdoResult::Failure(AdoError::NotARecordset,
                                   "the document holds no rs:data section after its schema");
     }
-    Rowset built;
-    RowsetLayout layout;
-    if (AdoResult r = SchemaReader::Read(schema, input, ns, built, layout); !r) {
+    return AdoResult::Success();
+}
+
+AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& sections,
+                     Rowset& built, RowsetLayout& layout) {
+    if (AdoResult r = SchemaReader::Read(sections.schema, input, ns, built, layout); !r) {
         return r;
     }
     if (built.FieldCount() == 0) {
         return AdoResult::Failure(AdoError::NotARecordset, "the schema defines no columns");
     }
-    if (AdoResult r = DataReader::Read(data, input, ns, layout); !r) {
+    // Rows then need no look for declarations of their own, which saves a pass over every
+    // row's attributes.
+    if (input.DeclaresNoNamespaceAfter(input.OffsetOf(sections.data.name()))) {
+        ns.Freeze();
+    }
+    return AdoResult::Success();
+}
+
+// The usual path: the document without its data content is parsed first, then the content
+// one run of rows at a time. nullopt when the file is not laid out for it (nothing has been
+// parsed in place then, so the caller can parse the whole document).
+std::optional<AdoResult> LoadInRuns(XmlInput& input, Rowset& built) {
+    if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
+        // Small enough that one tree costs less than finding the runs.
+        return std::nullopt;
+    }
+    const std::optional<DataChunks::Split> split = DataChunks::Find(input.Text());
+    if (!split || !input.ParseHead(split->ContentBegin, split->ContentEnd)) {
+        return std::nullopt;
+    }
+    XmlNamespaces ns;
+    ns.Enter(input.Root(), input);
+    Sections sections;
+    if (!FindSections(input, ns, sections) || sections.data.first_child() ||
+        input.OffsetOf(sections.data.name()) != split->ContentBegin - 8) {
+        // The literal "<rs:data>" was not the data element the document parses to.
+        return std::nullopt;
+    }
+    RowsetLayout layout;
+    if (AdoResult r = ReadSchema(input, ns, sections, built, layout); !r) {
         return r;
     }
-    // The parsed document is no longer needed; free it before handing the rows over.
+    const size_t mark = ns.Enter(sections.data, input);
+    pugi::xml_document run;
+    size_t from = split->ContentBegin;
+    for (size_t to : split->Ends) {
+        if (AdoResult r = input.ParseChunk(from, to, run); !r) {
+            return r;
+        }
+        if (AdoResult r = DataReader::Read(run, input, ns, layout); !r) {
+            return r;
+        }
+        from = to;
+    }
+    ns.Leave(mark);
+    return AdoResult::Success();
+}
+
+AdoResult LoadWhole(XmlInput& input, Rowset& built) {
+    if (AdoResult r = input.ParseDocument(); !r) {
+        return r;
+    }
+    XmlNamespaces ns;
+    ns.Enter(input.Root(), input);
+    Sections sections;
+    if (AdoResult r = FindSections(input, ns, sections); !r) {
+        return r;
+    }
+    RowsetLayout layout;
+    if (AdoResult r = ReadSchema(input, ns, sections, built, layout); !r) {
+        return r;
+    }
+    return DataReader::Read(sections.data, input, ns, layout);
+}
+
+AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out) {
+    XmlInput input;
+    if (AdoResult r = input.Decode(std::move(bytes), size); !r) {
+        return r;
+    }
+    Rowset built;
+    std::optional<AdoResult> r = LoadInRuns(input, built);
+    if (!r) {
+        built = Rowset();
+        r = LoadWhole(input, built);
+    }
+    if (!*r) {
+        return *r;
+    }
+    // The parse structures are no longer needed; free them before handing the rows over.
     input.Clear();
     out = std::move(built);
     return AdoResult::Success();
 }
 
+AdoResult TooLarge(const std::string& what) {
+    return AdoResult::Failure(
+        AdoError::NotARecordset,
+        what + " is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
+}
+
 }  // namespace
 
 AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) {
-    return LoadText(std::string(bytes), out);
+    if (bytes.size() > kMaxInputBytes) {
+        return TooLarge("the source");
+    }
+    auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    if (!bytes.empty()) {
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+    }
+    return LoadBytes(std::move(copy), bytes.size(), out);
 }
 
 AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
@@ -84,15 +170,14 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxInputBytes) {
         ::close(fd);
-        return AdoResult::Failure(
-            AdoError::NotARecordset,
-            "'" + path + "' is larger than " + std::to_string(kMaxInputBytes) + " bytes");
+        return TooLarge("'" + path + "'");
     }
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(info.st_size));
+    const auto size = static_cast<size_t>(info.st_size);
+    // Read straight into the buffer the reader keeps: no zero-filling, no second copy.
+    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -104,11 +189,10 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
         }
         if (n == 0) {
             // The file shrank while it was read.
-            bytes.resize(done);
             break;
         }
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    return LoadText(std::move(bytes), out);
+    return LoadBytes(std::move(bytes), done, out);
 }

@@ -54,7 +54,8 @@ std::unique_ptr<Names> NameColumns(const Rowset& rowset) {
         std::string written = field.Name;
         bool aliased = false;
         if (!IsPlainName(written) || used.count(written) != 0) {
-            written = "c" + std::to_string(i);
+            written.assign(1, 'c');
+            written += std::to_string(i);
             aliased = true;
             // A real column may already be called like the alias; keep names unique.
             while (used.count(written) != 0) {
@@ -156,7 +157,6 @@ class Writer {
     XmlOutput& out_;
     char number_[ValueFormat::kBufferSize];
     std::string text_;
-    std::string closing_;
     std::string forced_;
 };
 
@@ -300,7 +300,10 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
         if (kind == RowKind::Changes && !rowset.IsAssigned(row, i)) {
             continue;
         }
-        if (store.IsNull(record, i)) {
+        // ADO writes zero-length binary exactly as a null, so a reader cannot tell them apart.
+        const bool empty = FieldRules::IsBinary(field.Type) && !store.IsNull(record, i) &&
+                           store.Text(record, i).empty();
+        if (store.IsNull(record, i) || empty) {
             if (kind != RowKind::Plain) {
                 if (!forced_.empty()) {
                     forced_.push_back(' ');
@@ -310,10 +313,6 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             continue;
         }
         if (field.Type == adVariant && store.Get<VariantCell>(record, i).Vt == VT_EMPTY) {
-            continue;
-        }
-        if (FieldRules::IsBinary(field.Type) && store.Text(record, i).empty()) {
-            // ADO leaves zero-length binary out, like a null.
             continue;
         }
         if (AdoResult r = Value(field, store, record, i, names.written[i], more); !r) {
@@ -342,8 +341,7 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             }
         }
     }
-    closing_.assign("</").append(element).append(">");
-    out_.Line(depth, closing_);
+    out_.EndTag(depth, element);
     return AdoResult::Success();
 }
 

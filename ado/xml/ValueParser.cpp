@@ -440,7 +440,12 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
         case adLongVarBinary: {
             std::string bytes;
             ParseLenientHex(text, bytes);
-            store.PutText(row, column, bytes);
+            if (bytes.empty()) {
+                // The format writes zero-length binary as a null; read it back as one.
+                store.SetNull(row, column);
+            } else {
+                store.PutText(row, column, bytes);
+            }
             return true;
         }
         case adVariant: {

@@ -104,28 +104,33 @@ std::string LineAndColumn(std::string_view text, size_t offset) {
 
 }  // namespace
 
-AdoResult XmlInput::Parse(std::string bytes) {
+AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
     Clear();
-    if (bytes.empty()) {
+    if (size == 0) {
         return AdoResult::Failure(AdoError::NotARecordset, "the source is empty");
     }
     bool utf16 = false;
     const auto b0 = static_cast<uint8_t>(bytes[0]);
-    const auto b1 = bytes.size() >= 2 ? static_cast<uint8_t>(bytes[1]) : 0xFF;
+    const auto b1 = size >= 2 ? static_cast<uint8_t>(bytes[1]) : 0xFF;
     if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-        text_ = Utf16ToUtf8Bytes(std::string_view(bytes).substr(2), b0 == 0xFE);
-        std::string().swap(bytes);
+        const std::string utf8 =
+            Utf16ToUtf8Bytes(std::string_view(bytes.get() + 2, size - 2), b0 == 0xFE);
+        bytes.reset();
+        size_ = utf8.size();
+        text_ = std::make_unique_for_overwrite<char[]>(size_ + 1);
+        std::memcpy(text_.get(), utf8.data(), size_);
         utf16 = true;
     } else {
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (size >= 3 && std::memcmp(bytes.get(), "\xEF\xBB\xBF", 3) == 0) {
             begin_ = 3;
         } else if (b0 == 0 || b1 == 0) {
             return AdoResult::Failure(AdoError::NotARecordset,
                                       "UTF-16 text needs a byte-order mark");
         }
         text_ = std::move(bytes);
+        size_ = size;
     }
-    const std::string_view encoding = DeclaredEncoding(std::string_view(text_).substr(begin_));
+    const std::string_view encoding = DeclaredEncoding(Text());
     if (!encoding.empty()) {
         const bool ok =
             utf16 ? EqualsNoCase(encoding, "utf-16") || EqualsNoCase(encoding, "unicode") ||
@@ -138,58 +143,128 @@ AdoResult XmlInput::Parse(std::string bytes) {
                                           "' does not match the text or is not supported");
         }
     }
-    const char* const begin = text_.data() + begin_;
-    const char* const end = begin + text_.size();
+    const char* const begin = text_.get() + begin_;
+    const char* const end = text_.get() + size_;
     for (const char* p = begin; p < end;) {
         p = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
         if (!p) {
             break;
         }
-        nuls_.push_back(static_cast<size_t>(p - text_.data()));
+        nuls_.push_back(static_cast<size_t>(p - text_.get()));
         ++p;
     }
     for (size_t at : nuls_) {
         text_[at] = kMaskedNul;
     }
+    return AdoResult::Success();
+}
+
+AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t base) {
+    if (!parsed) {
+        return AdoResult::Failure(
+            AdoError::NotARecordset,
+            std::string(parsed.description()) + " at " +
+                LineAndColumn(Text(), base + static_cast<size_t>(parsed.offset)));
+    }
+    return AdoResult::Success();
+}
+
+AdoResult XmlInput::ParseDocument() {
     // The document keeps pointers into text_, so text_ must not move or change until Clear.
     const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
-        text_.data() + begin_, text_.size() - begin_, pugi::parse_minimal | pugi::parse_doctype,
+        text_.get() + begin_, size_ - begin_, pugi::parse_minimal | pugi::parse_doctype,
         pugi::encoding_utf8);
-    if (!parsed) {
-        AdoResult r = AdoResult::Failure(AdoError::NotARecordset,
-                                         std::string(parsed.description()) + " at " +
-                                             LineAndColumn(std::string_view(text_).substr(begin_),
-                                                           static_cast<size_t>(parsed.offset)));
-        Clear();
+    if (AdoResult r = CheckParsed(parsed, 0); !r) {
+        document_.reset();
         return r;
     }
     for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_doctype) {
-            Clear();
+            document_.reset();
             return AdoResult::Failure(AdoError::NotARecordset,
                                       "document type declarations are not accepted");
         }
     }
     if (!Root()) {
-        Clear();
         return AdoResult::Failure(AdoError::NotARecordset, "the document has no element");
     }
     return AdoResult::Success();
 }
 
+AdoResult XmlInput::ParseHead(size_t contentBegin, size_t contentEnd) {
+    static constexpr std::string_view kEndTag = "</rs:data>";
+    const std::string_view text = Text();
+    // "<rs:data>" + content + "</rs:data>" becomes "<rs:data/>".
+    headFirst_ = contentBegin - 1;
+    headRest_ = contentEnd + kEndTag.size();
+    head_.clear();
+    head_.reserve(headFirst_ + 2 + (text.size() - headRest_));
+    head_.append(text.substr(0, headFirst_));
+    head_.append("/>");
+    head_.append(text.substr(headRest_));
+    const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
+        head_.data(), head_.size(), pugi::parse_minimal | pugi::parse_doctype, pugi::encoding_utf8);
+    if (!parsed) {
+        const auto offset = static_cast<size_t>(parsed.offset);
+        document_.reset();
+        return AdoResult::Failure(
+            AdoError::NotARecordset,
+            std::string(parsed.description()) + " at " +
+                LineAndColumn(text,
+                              offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2));
+    }
+    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_doctype) {
+            document_.reset();
+            return AdoResult::Failure(AdoError::NotARecordset,
+                                      "document type declarations are not accepted");
+        }
+    }
+    if (!Root()) {
+        return AdoResult::Failure(AdoError::NotARecordset, "the document has no element");
+    }
+    return AdoResult::Success();
+}
+
+AdoResult XmlInput::ParseChunk(size_t from, size_t to, pugi::xml_document& chunk) {
+    const pugi::xml_parse_result parsed =
+        chunk.load_buffer_inplace(text_.get() + begin_ + from, to - from,
+                                  pugi::parse_minimal | pugi::parse_fragment, pugi::encoding_utf8);
+    return CheckParsed(parsed, from);
+}
+
+bool XmlInput::DeclaresNoNamespaceAfter(size_t offset) const {
+    const std::string_view text = Text();
+    return offset <= text.size() && text.find("xmlns", offset) == std::string_view::npos;
+}
+
+size_t XmlInput::OffsetOf(const char* position) const {
+    const char* text = text_.get() + begin_;
+    if (text_ && position >= text && position <= text_.get() + size_) {
+        return static_cast<size_t>(position - text);
+    }
+    if (!head_.empty() && position >= head_.data() && position <= head_.data() + head_.size()) {
+        const auto offset = static_cast<size_t>(position - head_.data());
+        return offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2;
+    }
+    return std::string_view::npos;
+}
+
 void XmlInput::Clear() {
     document_.reset();
-    std::string().swap(text_);
+    text_.reset();
+    size_ = 0;
+    std::string().swap(head_);
     begin_ = 0;
     std::vector<size_t>().swap(nuls_);
 }
 
 std::string XmlInput::Where(const char* position) const {
-    if (position < text_.data() + begin_ || position > text_.data() + text_.size()) {
+    const size_t offset = OffsetOf(position);
+    if (offset == std::string_view::npos) {
         return "an unknown position";
     }
-    return LineAndColumn(std::string_view(text_).substr(begin_),
-                         static_cast<size_t>(position - text_.data()) - begin_);
+    return LineAndColumn(Text(), offset);
 }
 
 bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
@@ -197,10 +272,13 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     const char* raw = attribute.value();
     const size_t length = std::strlen(raw);
     bool hasNul = false;
+    // NULs are kept as offsets in text_; Text() offsets are begin_ smaller.
+    size_t base = 0;
+    auto nul = nuls_.end();
     if (!nuls_.empty()) {
-        const auto begin = static_cast<size_t>(raw - text_.data());
-        auto it = std::lower_bound(nuls_.begin(), nuls_.end(), begin);
-        hasNul = it != nuls_.end() && *it < begin + length;
+        base = OffsetOf(raw) + begin_;
+        nul = std::lower_bound(nuls_.begin(), nuls_.end(), base);
+        hasNul = nul != nuls_.end() && *nul < base + length;
     }
     const bool hasReference = std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
@@ -209,8 +287,6 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     }
     scratch.clear();
     scratch.reserve(length);
-    const auto base = static_cast<size_t>(raw - text_.data());
-    auto nul = std::lower_bound(nuls_.begin(), nuls_.end(), base);
     for (size_t i = 0; i < length; ++i) {
         const char c = raw[i];
         if (nul != nuls_.end() && *nul == base + i) {
@@ -278,9 +354,15 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
 
 size_t XmlNamespaces::Enter(pugi::xml_node element, const XmlInput& input) {
     const size_t mark = bindings_.size();
+    if (frozen_) {
+        return mark;
+    }
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
-        if (std::strncmp(name, "xmlns", 5) != 0 || (name[5] != '\0' && name[5] != ':')) {
+        // Rows have many attributes and hardly ever a declaration: test the first letter
+        // before the whole prefix.
+        if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0 ||
+            (name[5] != '\0' && name[5] != ':')) {
             continue;
         }
         std::string scratch;

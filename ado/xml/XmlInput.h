@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,12 +23,32 @@ enum class XmlNs { None, Schema, DataType, Rowset, RowsetSchema, Other };
 
 class XmlInput {
   public:
-    // Decodes and parses `bytes` (taken over, so a file's contents are not copied).
-    // AdoError::NotARecordset when the bytes are not a well-formed document in a supported
-    // encoding, or hold a DTD.
-    AdoResult Parse(std::string bytes);
+    // Decodes `size` bytes (taken over, so a file's contents are not copied) to UTF-8 and
+    // masks their NULs. AdoError::NotARecordset for an empty input, UTF-16 without a
+    // byte-order mark, or a declared encoding that is not the text's.
+    AdoResult Decode(std::unique_ptr<char[]> bytes, size_t size);
+
+    // The decoded document, byte-order mark removed (NULs masked).
+    std::string_view Text() const { return {text_.get() + begin_, size_ - begin_}; }
+
+    // Parses the whole decoded text. AdoError::NotARecordset when it is not well-formed XML,
+    // holds a DTD or has no element.
+    AdoResult ParseDocument();
+
+    // Parses the document with the data section's content, Text()[contentBegin, contentEnd),
+    // left out (the data element becomes empty), from a copy, so the text stays untouched
+    // for ParseDocument should the caller fall back to it. Errors as ParseDocument.
+    AdoResult ParseHead(size_t contentBegin, size_t contentEnd);
+
+    // Parses Text()[from, to) in place as a run of elements into `chunk`; the text there
+    // cannot be parsed again afterwards. AdoError::NotARecordset when it is malformed.
+    AdoResult ParseChunk(size_t from, size_t to, pugi::xml_document& chunk);
 
     pugi::xml_node Root() const { return document_.document_element(); }
+
+    // The offset in Text() of a position inside the parsed head, the whole document or a
+    // chunk; npos for anything else.
+    size_t OffsetOf(const char* position) const;
 
     // An attribute's value with character references replaced and NULs restored. false
     // (with `why`) for a malformed reference. Returns a view of the raw text when nothing
@@ -38,15 +59,27 @@ class XmlInput {
     // "line L, column C" of a position inside an attribute value or a name.
     std::string Where(const char* position) const;
 
+    // Whether the text declares no namespace from `offset` on (so elements there bind
+    // nothing new).
+    bool DeclaresNoNamespaceAfter(size_t offset) const;
+
     // Releases the parsed document and the decoded text.
     void Clear();
 
   private:
-    std::string text_;
+    AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
+
+    std::unique_ptr<char[]> text_;
+    size_t size_ = 0;
     // Where the document starts in text_ (after a UTF-8 byte-order mark).
     size_t begin_ = 0;
+    // Offsets in text_ of the NULs the input held.
     std::vector<size_t> nuls_;
     pugi::xml_document document_;
+    // ParseHead's copy: Text() up to headFirst_, "/>", then Text() from headRest_.
+    std::string head_;
+    size_t headFirst_ = 0;
+    size_t headRest_ = 0;
 };
 
 // In-scope namespace declarations while walking the document: Enter each element before
@@ -56,6 +89,9 @@ class XmlNamespaces {
     // Adds the element's xmlns declarations; returns the mark to pass to Leave.
     size_t Enter(pugi::xml_node element, const XmlInput& input);
     void Leave(size_t mark) { bindings_.resize(mark); }
+    // From now on Enter looks at no element: the caller knows no further element declares
+    // a namespace (ADO declares them all on the root).
+    void Freeze() { frozen_ = true; }
 
     // The namespace and local part of an element or attribute name (attributes without a
     // prefix are in no namespace; elements without one are in the default namespace).
@@ -68,4 +104,5 @@ class XmlNamespaces {
     XmlNs Lookup(std::string_view prefix) const;
 
     std::vector<std::pair<std::string, XmlNs>> bindings_;
+    bool frozen_ = false;
 };

@@ -168,3 +168,10 @@ void XmlOutput::CloseTag(bool selfClose) {
     Put(selfClose ? "/>\r\n" : ">\r\n");
     n_ = 0;
 }
+
+void XmlOutput::EndTag(int depth, std::string_view name) {
+    Tabs(depth);
+    Put("</");
+    Put(name);
+    Put(">\r\n");
+}

@@ -43,6 +43,8 @@ class XmlOutput {
                       long threshold = 107);
     // Ends the start tag: "/>" or ">", then a line break.
     void CloseTag(bool selfClose);
+    // `depth` TABs, "</name>" and a line break.
+    void EndTag(int depth, std::string_view name);
 
     // Hands the rest of the buffer to the sink; false when the sink failed at any point.
     bool Finish();

@@ -25,7 +25,8 @@ std::string Cut(const std::string& text, size_t width) {
         const auto c = static_cast<unsigned char>(text[i]);
         if ((c & 0xC0) != 0x80) {
             if (shown == width - 1 && DisplayWidth(text) > width) {
-                return out + "~";
+                out.push_back('~');
+                return out;
             }
             ++shown;
         }
@@ -62,7 +63,8 @@ std::string Quoted(const std::string& text) {
         }
         out.push_back(c);
     }
-    return out + "\"";
+    out.push_back('"');
+    return out;
 }
 
 constexpr size_t kMaxWidth = 40;
@@ -147,7 +149,10 @@ const char* RecordsetTable::TypeName(DataTypeEnum type) {
 std::string RecordsetTable::CellText(RowId row, size_t column) const {
     const FieldDef& field = rowset_.Field(column);
     if (field.Type == adChapter) {
-        return "(" + std::to_string(rowset_.ChapterRows(row, column).size()) + " rows)";
+        std::string shown(1, '(');
+        shown += std::to_string(rowset_.ChapterRows(row, column).size());
+        shown += " rows)";
+        return shown;
     }
     const RowStore& store = rowset_.Current();
     if (store.IsNull(row, column)) {

@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes to the recordset XML reader. Whatever loads must save, load again,
+// and save to the same bytes: the writer's output is a fixed point of load-and-save.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Rowset rowset;
+    if (!RowsetReader::Load(bytes, rowset)) {
+        return 0;
+    }
+    std::string first;
+    if (!RowsetWriter::Save(rowset, first)) {
+        // NaN cannot come from text, but a hierarchical file may carry pending changes.
+        return 0;
+    }
+    Rowset again;
+    if (!RowsetReader::Load(first, again)) {
+        __builtin_trap();
+    }
+    std::string second;
+    if (!RowsetWriter::Save(again, second) || second != first) {
+        __builtin_trap();
+    }
+    return 0;
+}
