@@ -22,32 +22,27 @@ void ControlAnchors::Add(QWidget* control, Anchors anchors) {
 }
 
 void ControlAnchors::Apply() {
-    const int width = parent_->width();
-    const int height = parent_->height();
     for (const Entry& e : entries_) {
         if (!e.Control) {
             continue;
         }
-        int left = e.Left;
-        int w = e.Width;
-        if (e.Edges & Anchor::Right) {
-            if (e.Edges & Anchor::Left) {
-                w = width - e.Right - e.Left;
-            } else {
-                left = width - e.Right - e.Width;
-            }
-        }
-        int top = e.Top;
-        int h = e.Height;
-        if (e.Edges & Anchor::Bottom) {
-            if (e.Edges & Anchor::Top) {
-                h = height - e.Bottom - e.Top;
-            } else {
-                top = height - e.Bottom - e.Height;
-            }
-        }
-        e.Control->setGeometry(left, top, w, h);
+        const Span x = Place(e.Edges & Anchor::Left, e.Edges & Anchor::Right, e.Left, e.Right,
+                             e.Width, parent_->width());
+        const Span y = Place(e.Edges & Anchor::Top, e.Edges & Anchor::Bottom, e.Top, e.Bottom,
+                             e.Height, parent_->height());
+        e.Control->setGeometry(x.Start, y.Start, x.Length, y.Length);
     }
+}
+
+ControlAnchors::Span ControlAnchors::Place(bool nearEdge, bool farEdge, int nearDistance,
+                                           int farDistance, int length, int parentLength) {
+    if (!farEdge) {
+        return {nearDistance, length};
+    }
+    if (nearEdge) {
+        return {nearDistance, parentLength - farDistance - nearDistance};
+    }
+    return {parentLength - farDistance - length, length};
 }
 
 bool ControlAnchors::eventFilter(QObject* watched, QEvent* event) {

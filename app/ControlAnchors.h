@@ -53,6 +53,16 @@ class ControlAnchors : public QObject {
         int Height;
     };
 
+    // One axis of a control's place: where it starts and how long it is.
+    struct Span {
+        int Start;
+        int Length;
+    };
+    // The place along one axis, from the edges the control keeps to (the near one is the left
+    // or top, the far one the right or bottom) and its design distances to them.
+    static Span Place(bool nearEdge, bool farEdge, int nearDistance, int farDistance, int length,
+                      int parentLength);
+
     QWidget* parent_;
     QSize designSize_;
     std::vector<Entry> entries_;

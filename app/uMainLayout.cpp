@@ -50,14 +50,16 @@ QLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) 
 
 // A label sizes itself to its caption from its design position, as the platform's labels
 // do: the design's sizes are those of the design's font, which this screen may not have.
-void AutoSize(QLabel* label) {
+QLabel* AutoSize(QLabel* label) {
     label->resize(label->sizeHint());
+    return label;
 }
 
 // A check box keeps its design width unless its caption needs more in the font at hand; a
 // cut caption would hide what the switch controls.
-void WidenToCaption(QCheckBox* box) {
+QCheckBox* WidenToCaption(QCheckBox* box) {
     box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    return box;
 }
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const std::string& text) {
@@ -148,30 +150,25 @@ void TForm1::BuildLayout() {
     stack->addWidget(Panel2, 1);
     stack->addWidget(Panel3);
 
+    // Places a control at its design bounds and hands it back.
+    auto place = [this](auto* control, int left, int top, int width, int height) {
+        SetBounds(control, left, top, width, height);
+        return control;
+    };
+
     // The login panel.
-    Label2 = NewLabel(Panel1, "Label2", "Nombre Empresa:");
-    SetBounds(Label2, 15, 40, 84, 13);
-    AutoSize(Label2);
-    Label3 = NewLabel(Panel1, "Label3", "Usuario:");
-    SetBounds(Label3, 290, 16, 39, 13);
-    AutoSize(Label3);
-    Label4 = NewLabel(Panel1, "Label4", "Password:");
-    SetBounds(Label4, 290, 40, 49, 13);
-    AutoSize(Label4);
-    edtEmpresa = NewEdit(Panel1, "edtEmpresa", "ZEMRA");
-    SetBounds(edtEmpresa, 104, 34, 170, 21);
-    edtUsuario = NewEdit(Panel1, "edtUsuario", "Supervisor");
-    SetBounds(edtUsuario, 362, 10, 170, 21);
-    edtPassword = NewEdit(Panel1, "edtPassword", "");
-    SetBounds(edtPassword, 362, 34, 170, 21);
+    Label2 = AutoSize(place(NewLabel(Panel1, "Label2", "Nombre Empresa:"), 15, 40, 84, 13));
+    Label3 = AutoSize(place(NewLabel(Panel1, "Label3", "Usuario:"), 290, 16, 39, 13));
+    Label4 = AutoSize(place(NewLabel(Panel1, "Label4", "Password:"), 290, 40, 49, 13));
+    edtEmpresa = place(NewEdit(Panel1, "edtEmpresa", "ZEMRA"), 104, 34, 170, 21);
+    edtUsuario = place(NewEdit(Panel1, "edtUsuario", "Supervisor"), 362, 10, 170, 21);
+    edtPassword = place(NewEdit(Panel1, "edtPassword", ""), 362, 34, 170, 21);
     edtPassword->setEchoMode(QLineEdit::Password);
     auto* stars = new PasswordStarStyle();
     stars->setParent(edtPassword);
     edtPassword->setStyle(stars);
-    btnLogueo = NewButton(Panel1, "btnLogueo", "&Logueo");
-    SetBounds(btnLogueo, 543, 10, 65, 57);
-    btnDeslogueo = NewButton(Panel1, "btnDeslogueo", "&Deslogueo");
-    SetBounds(btnDeslogueo, 614, 8, 65, 57);
+    btnLogueo = place(NewButton(Panel1, "btnLogueo", "&Logueo"), 543, 10, 65, 57);
+    btnDeslogueo = place(NewButton(Panel1, "btnDeslogueo", "&Deslogueo"), 614, 8, 65, 57);
     auto* loginAnchors = new ControlAnchors(Panel1, QSize(Scale(688), Scale(73)));
     loginAnchors->Add(btnLogueo, Anchor::Top | Anchor::Right);
     loginAnchors->Add(btnDeslogueo, Anchor::Top | Anchor::Right);
@@ -189,42 +186,37 @@ void TForm1::BuildLayout() {
     tabResult = NewPage(PageControl1, "tabResult", "Resultado");
 
     // The validation switches, top to bottom; their tab order runs bottom to top.
-    ckbCredito = NewCheckBox(tabConfig, "ckbCredito", "Controla si el cliente supera el crédito");
-    SetBounds(ckbCredito, 100, 49, 250, 17);
-    ckbClieInhab =
-        NewCheckBox(tabConfig, "ckbClieInhab", "Controla si el cliente esta inhabilitado");
-    SetBounds(ckbClieInhab, 100, 85, 250, 17);
-    ckbTalonario =
-        NewCheckBox(tabConfig, "ckbTalonario", "Controla el tipo de talonario seleccionado");
-    SetBounds(ckbTalonario, 100, 122, 250, 17);
-    ckbLPrecios =
-        NewCheckBox(tabConfig, "ckbLPrecios", "Controla si la lista de precios esta habilitada");
-    SetBounds(ckbLPrecios, 100, 157, 250, 17);
-    for (QCheckBox* box : {ckbCredito, ckbClieInhab, ckbTalonario, ckbLPrecios}) {
-        WidenToCaption(box);
-    }
+    ckbCredito = WidenToCaption(
+        place(NewCheckBox(tabConfig, "ckbCredito", "Controla si el cliente supera el crédito"), 100,
+              49, 250, 17));
+    ckbClieInhab = WidenToCaption(
+        place(NewCheckBox(tabConfig, "ckbClieInhab", "Controla si el cliente esta inhabilitado"),
+              100, 85, 250, 17));
+    ckbTalonario = WidenToCaption(
+        place(NewCheckBox(tabConfig, "ckbTalonario", "Controla el tipo de talonario seleccionado"),
+              100, 122, 250, 17));
+    ckbLPrecios = WidenToCaption(place(
+        NewCheckBox(tabConfig, "ckbLPrecios", "Controla si la lista de precios esta habilitada"),
+        100, 157, 250, 17));
 
     DBGrEncab = NewGrid(tabEncab, "DBGrEncab", dsEncab);
     DBGrRenglon = NewGrid(tabRenglones, "DBGrRenglon", dsRenglon);
     DBGrResult = NewGrid(tabResult, "DBGrResult", dsResult);
 
     // The work buttons and the exit button.
-    btnCrearStr = NewButton(Panel3, "btnCrearStr", "&Crear Estructuras");
-    SetBounds(btnCrearStr, 7, 5, 120, 50);
-    btnCargarXML = NewButton(Panel3, "btnCargarXML", "C&argar datos");
-    SetBounds(btnCargarXML, 133, 6, 120, 50);
-    btnGrabarXML = NewButton(Panel3, "btnGrabarXML", "&Grabar datos");
-    SetBounds(btnGrabarXML, 259, 6, 120, 50);
-    btnIngresarPedidos = NewButton(Panel3, "btnIngresarPedidos", "&Ingresar pedidos");
-    SetBounds(btnIngresarPedidos, 480, 6, 120, 50);
-    btnSalir = NewButton(Panel3, "btnSalir", "&Salir");
-    SetBounds(btnSalir, 614, 6, 65, 51);
+    btnCrearStr = place(NewButton(Panel3, "btnCrearStr", "&Crear Estructuras"), 7, 5, 120, 50);
+    btnCargarXML = place(NewButton(Panel3, "btnCargarXML", "C&argar datos"), 133, 6, 120, 50);
+    btnGrabarXML = place(NewButton(Panel3, "btnGrabarXML", "&Grabar datos"), 259, 6, 120, 50);
+    btnIngresarPedidos =
+        place(NewButton(Panel3, "btnIngresarPedidos", "&Ingresar pedidos"), 480, 6, 120, 50);
+    btnSalir = place(NewButton(Panel3, "btnSalir", "&Salir"), 614, 6, 65, 51);
     auto* buttonAnchors = new ControlAnchors(Panel3, QSize(Scale(688), Scale(70)));
-    buttonAnchors->Add(btnCrearStr, Anchor::Left | Anchor::Bottom);
-    buttonAnchors->Add(btnCargarXML, Anchor::Left | Anchor::Bottom);
-    buttonAnchors->Add(btnGrabarXML, Anchor::Left | Anchor::Bottom);
-    buttonAnchors->Add(btnIngresarPedidos, Anchor::Right | Anchor::Bottom);
-    buttonAnchors->Add(btnSalir, Anchor::Right | Anchor::Bottom);
+    for (QWidget* left : {btnCrearStr, btnCargarXML, btnGrabarXML}) {
+        buttonAnchors->Add(left, Anchor::Left | Anchor::Bottom);
+    }
+    for (QWidget* right : {btnIngresarPedidos, btnSalir}) {
+        buttonAnchors->Add(right, Anchor::Right | Anchor::Bottom);
+    }
 
     // The keyboard: Enter logs in and Escape leaves, unless the focused control uses the key.
     SetDefaultButton(btnLogueo);

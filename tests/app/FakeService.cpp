@@ -46,20 +46,38 @@ std::string Arguments(DispatchCall& c) {
     return text;
 }
 
-// Lets the test look in, then fails the member when the script says so.
-HRESULT FailIfScripted(const FakeService& fake, const std::string& member) {
-    if (fake.OnCall) {
-        fake.OnCall(member);
-    }
-    auto it = fake.Failures.find(member);
-    if (it == fake.Failures.end()) {
-        return S_OK;
-    }
-    return ReportError(E_FAIL, Utf8ToUtf16(it->second), u"Com_Nd.Pedidos");
-}
-
 OleVariant StoredValue(const ComPtr<_Recordset>& recordset) {
     return OleVariant::FromDispatch(recordset.Get());
+}
+
+// One call as the fake serves it: logged as "<kind> <member> <arguments>", then `stores` puts
+// what the script says into the by-reference arguments, the test looks in (OnCall), the
+// member fails when the script says so, and `answers` gives the value. A call that comes
+// when no fake serves is refused.
+template <class Stores, class Answers>
+HRESULT Serve(DispatchCall& c, const char* kind, const char* member, Stores stores,
+              Answers answers) {
+    FakeService* f = FakeService::Current();
+    if (!f) {
+        return E_UNEXPECTED;
+    }
+    f->Log.push_back(std::string(kind) + " " + member + Arguments(c));
+    if (HRESULT hr = stores(*f); FAILED(hr)) {
+        return hr;
+    }
+    if (f->OnCall) {
+        f->OnCall(member);
+    }
+    if (auto it = f->Failures.find(member); it != f->Failures.end()) {
+        return ReportError(E_FAIL, Utf8ToUtf16(it->second), u"Com_Nd.Pedidos");
+    }
+    return answers(*f);
+}
+
+template <class Answers>
+HRESULT Serve(DispatchCall& c, const char* kind, const char* member, Answers answers) {
+    return Serve(
+        c, kind, member, [](FakeService&) { return S_OK; }, answers);
 }
 
 // What both fake objects share: the lookups go into the log, and names the script hides are
@@ -83,10 +101,6 @@ class FakeObject : public DispatchObject<Derived> {
         }
         return DispatchObject<Derived>::GetIDsOfNames(riid, names, count, lcid, dispids);
     }
-
-  protected:
-    // The fake serving now; a call after the test's fake went away is refused.
-    static FakeService* Script() { return FakeService::Current(); }
 };
 
 class FakeLogin : public FakeObject<FakeLogin> {
@@ -109,104 +123,66 @@ class FakeLogin : public FakeObject<FakeLogin> {
 
   private:
     HRESULT GetIsLogged(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("get wbIsLogged");
-        if (HRESULT hr = FailIfScripted(*f, "wbIsLogged"); FAILED(hr)) {
-            return hr;
-        }
-        c.Return(f->IsLoggedAnswer ? *f->IsLoggedAnswer : OleVariant::FromBool(f->Logged));
-        return S_OK;
+        return Serve(c, "get", "wbIsLogged", [&](FakeService& f) {
+            c.Return(f.IsLoggedAnswer ? *f.IsLoggedAnswer : OleVariant::FromBool(f.Logged));
+            return S_OK;
+        });
     }
     HRESULT Logoff(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("call Logoff" + Arguments(c));
-        if (HRESULT hr = FailIfScripted(*f, "Logoff"); FAILED(hr)) {
-            return hr;
-        }
-        f->Logged = false;
-        return S_OK;
+        return Serve(c, "call", "Logoff", [](FakeService& f) {
+            f.Logged = false;
+            return S_OK;
+        });
     }
-    HRESULT ReadName(DispatchCall& c, const char* member, const std::string& written,
-                     const std::optional<OleVariant>& answer) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back(std::string("get ") + member);
-        if (HRESULT hr = FailIfScripted(*f, member); FAILED(hr)) {
-            return hr;
-        }
-        c.Return(answer ? *answer : OleVariant::FromString(Utf8ToUtf16(written)));
-        return S_OK;
+    // A name read back: the script's answer, else what was written.
+    static HRESULT ReadName(DispatchCall& c, const char* member, std::string FakeService::*written,
+                            std::optional<OleVariant> FakeService::*answer) {
+        return Serve(c, "get", member, [&](FakeService& f) {
+            c.Return((f.*answer) ? *(f.*answer) : OleVariant::FromString(Utf8ToUtf16(f.*written)));
+            return S_OK;
+        });
     }
-    HRESULT WriteText(DispatchCall& c, const char* member, std::string FakeService::*slot,
-                      bool method) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back((method ? "call " : "put ") + std::string(member) + Arguments(c));
-        if (HRESULT hr = FailIfScripted(*f, member); FAILED(hr)) {
+    static HRESULT WriteText(DispatchCall& c, const char* kind, const char* member,
+                             std::string FakeService::*slot) {
+        return Serve(c, kind, member, [&](FakeService& f) {
+            std::u16string text;
+            HRESULT hr = c.GetString(0, &text);
+            if (SUCCEEDED(hr)) {
+                f.*slot = Utf16ToUtf8(text);
+            }
             return hr;
-        }
-        std::u16string text;
-        if (HRESULT hr = c.GetString(0, &text); FAILED(hr)) {
-            return hr;
-        }
-        f->*slot = Utf16ToUtf8(text);
-        return S_OK;
+        });
     }
     HRESULT GetEmpresa(DispatchCall& c) {
-        FakeService* f = Script();
-        return f ? ReadName(c, "wsNombreEmpresa", f->Empresa, f->EmpresaAnswer) : E_UNEXPECTED;
+        return ReadName(c, "wsNombreEmpresa", &FakeService::Empresa, &FakeService::EmpresaAnswer);
     }
     HRESULT GetUsuario(DispatchCall& c) {
-        FakeService* f = Script();
-        return f ? ReadName(c, "wsNombreUsuario", f->Usuario, f->UsuarioAnswer) : E_UNEXPECTED;
+        return ReadName(c, "wsNombreUsuario", &FakeService::Usuario, &FakeService::UsuarioAnswer);
     }
     HRESULT PutEmpresa(DispatchCall& c) {
-        return WriteText(c, "wsNombreEmpresa", &FakeService::Empresa, false);
+        return WriteText(c, "put", "wsNombreEmpresa", &FakeService::Empresa);
     }
     HRESULT PutUsuario(DispatchCall& c) {
-        return WriteText(c, "wsNombreUsuario", &FakeService::Usuario, false);
+        return WriteText(c, "put", "wsNombreUsuario", &FakeService::Usuario);
     }
     HRESULT SetPassword(DispatchCall& c) {
-        return WriteText(c, "Set_wsPassword", &FakeService::Password, true);
+        return WriteText(c, "call", "Set_wsPassword", &FakeService::Password);
     }
     HRESULT PutTitleApp(DispatchCall& c) {
-        return WriteText(c, "wsTitleApp", &FakeService::TitleApp, false);
+        return WriteText(c, "put", "wsTitleApp", &FakeService::TitleApp);
     }
     HRESULT PutHandleApp(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("put inHandleApp" + Arguments(c));
-        if (HRESULT hr = FailIfScripted(*f, "inHandleApp"); FAILED(hr)) {
-            return hr;
-        }
-        return c.GetI4(0, &f->HandleApp);
+        return Serve(c, "put", "inHandleApp",
+                     [&](FakeService& f) { return c.GetI4(0, &f.HandleApp); });
     }
     HRESULT Login(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("call Login" + Arguments(c));
-        if (HRESULT hr = FailIfScripted(*f, "Login"); FAILED(hr)) {
-            return hr;
-        }
-        const OleVariant& answer = f->LoginAnswer;
-        f->Logged = (answer.Type() == VT_BOOL && answer.Raw().boolVal != VARIANT_FALSE) ||
-                    (answer.Type() == VT_I4 && answer.Raw().lVal == -1);
-        c.Return(answer);
-        return S_OK;
+        return Serve(c, "call", "Login", [&](FakeService& f) {
+            const OleVariant& answer = f.LoginAnswer;
+            f.Logged = (answer.Type() == VT_BOOL && answer.Raw().boolVal != VARIANT_FALSE) ||
+                       (answer.Type() == VT_I4 && answer.Raw().lVal == -1);
+            c.Return(answer);
+            return S_OK;
+        });
     }
 };
 
@@ -225,64 +201,47 @@ class FakePedidos : public FakeObject<FakePedidos> {
 
   private:
     HRESULT GetQvLog(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("get QvLog");
-        if (HRESULT hr = FailIfScripted(*f, "QvLog"); FAILED(hr)) {
-            return hr;
-        }
-        c.Return(OleVariant::FromDispatch(login_.Get()));
-        return S_OK;
+        return Serve(c, "get", "QvLog", [&](FakeService&) {
+            c.Return(OleVariant::FromDispatch(login_.Get()));
+            return S_OK;
+        });
     }
     HRESULT StrPedido(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("call Str_Pedido" + Arguments(c));
-        for (UINT i = 0; i < 2; ++i) {
-            const ComPtr<_Recordset>& stored = i == 0 ? f->StrPedidoEncab : f->StrPedidoRenglon;
-            if (HRESULT hr = c.SetByRef(i, StoredValue(stored).Raw()); FAILED(hr)) {
-                return hr;
-            }
-        }
-        if (HRESULT hr = FailIfScripted(*f, "Str_Pedido"); FAILED(hr)) {
-            return hr;
-        }
-        c.Return(f->StrPedidoAnswer);
-        return S_OK;
+        auto stores = [&](FakeService& f) {
+            HRESULT hr = c.SetByRef(0, StoredValue(f.StrPedidoEncab).Raw());
+            return FAILED(hr) ? hr : c.SetByRef(1, StoredValue(f.StrPedidoRenglon).Raw());
+        };
+        return Serve(c, "call", "Str_Pedido", stores, [&](FakeService& f) {
+            c.Return(f.StrPedidoAnswer);
+            return S_OK;
+        });
     }
     HRESULT AddPedidos(DispatchCall& c) {
-        FakeService* f = Script();
-        if (!f) {
-            return E_UNEXPECTED;
-        }
-        f->Log.push_back("call Add_Pedidos" + Arguments(c));
-        FakeService::AddPedidosCall call;
-        c.GetUnknown(0, &call.Encab);
-        c.GetUnknown(1, &call.Renglon);
-        c.GetUnknown(2, &call.Result);
-        for (UINT i = 0; i < c.Count(); ++i) {
-            call.Types.push_back(c.Raw(i).vt);
-            call.Values.push_back(c.Value(i));
-        }
-        f->AddPedidosCalls.push_back(std::move(call));
-        const std::optional<ComPtr<_Recordset>>* stores[] = {
-            &f->AddPedidosEncab, &f->AddPedidosRenglon, &f->AddPedidosResult};
-        for (UINT i = 0; i < 3; ++i) {
-            if (*stores[i]) {
-                if (HRESULT hr = c.SetByRef(i, StoredValue(**stores[i]).Raw()); FAILED(hr)) {
-                    return hr;
+        auto stores = [&](FakeService& f) {
+            FakeService::AddPedidosCall call;
+            c.GetUnknown(0, &call.Encab);
+            c.GetUnknown(1, &call.Renglon);
+            c.GetUnknown(2, &call.Result);
+            for (UINT i = 0; i < c.Count(); ++i) {
+                call.Types.push_back(c.Raw(i).vt);
+                call.Values.push_back(c.Value(i));
+            }
+            f.AddPedidosCalls.push_back(std::move(call));
+            const std::optional<ComPtr<_Recordset>>* stored[] = {
+                &f.AddPedidosEncab, &f.AddPedidosRenglon, &f.AddPedidosResult};
+            for (UINT i = 0; i < 3; ++i) {
+                if (*stored[i]) {
+                    if (HRESULT hr = c.SetByRef(i, StoredValue(**stored[i]).Raw()); FAILED(hr)) {
+                        return hr;
+                    }
                 }
             }
-        }
-        if (HRESULT hr = FailIfScripted(*f, "Add_Pedidos"); FAILED(hr)) {
-            return hr;
-        }
-        c.Return(f->AddPedidosAnswer);
-        return S_OK;
+            return S_OK;
+        };
+        return Serve(c, "call", "Add_Pedidos", stores, [&](FakeService& f) {
+            c.Return(f.AddPedidosAnswer);
+            return S_OK;
+        });
     }
 
     ComPtr<FakeLogin> login_;
