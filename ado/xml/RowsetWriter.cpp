@@ -446,27 +446,37 @@ std::string ToUtf16(std::string_view utf8, bool bigEndian) {
     return out;
 }
 
-}  // namespace
-
-AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) {
-    std::string document;
+// The document in UTF-8, appended straight to `out`; a failure takes back what was
+// appended. `utf16Counting`: wrap lines as the UTF-16 form of the document needs.
+AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) {
+    const size_t before = out.size();
     XmlOutput output(
-        [&document](const char* data, size_t size) {
-            document.append(data, size);
+        [&out](const char* data, size_t size) {
+            out.append(data, size);
             return true;
         },
-        encoding != XmlEncoding::Utf8);
+        utf16Counting);
     Writer writer(output);
     if (AdoResult r = writer.Write(rowset); !r) {
+        out.resize(before);
         return r;
     }
     output.Finish();
-    if (encoding == XmlEncoding::Utf8) {
-        out.append(document);
-    } else {
-        out.append(ToUtf16(document, encoding == XmlEncoding::Utf16BE));
-    }
     return AdoResult::Success();
+}
+
+}  // namespace
+
+AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) {
+    if (encoding != XmlEncoding::Utf8) {
+        std::string document;
+        if (AdoResult r = WriteUtf8(rowset, document, true); !r) {
+            return r;
+        }
+        out.append(ToUtf16(document, encoding == XmlEncoding::Utf16BE));
+        return AdoResult::Success();
+    }
+    return WriteUtf8(rowset, out, false);
 }
 
 AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the recordset XML reader. Whatever loads must save, load again,
+// Feeds arbitrary bytes to the recordset XML reader and to the cutting of data sections
+// into runs. Whatever loads must save, load again,
 // and save to the same bytes: the writer's output is a fixed point of load-and-save.
 
 #include <cstddef>
@@ -6,11 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "ado/xml/DataChunks.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Large files are cut into runs; small inputs exercise the cutting with a tiny target.
+    if (const auto split = DataChunks::Find(bytes, 16)) {
+        size_t from = split->ContentBegin;
+        for (size_t to : split->Ends) {
+            if (to < from || to > split->ContentEnd) {
+                __builtin_trap();
+            }
+            from = to;
+        }
+    }
     Rowset rowset;
     if (!RowsetReader::Load(bytes, rowset)) {
         return 0;
