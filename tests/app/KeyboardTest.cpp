@@ -121,4 +121,18 @@ TEST_F(KeyboardTest, EscapeOnASwitchOrThePageTabsCloses) {
     }
 }
 
+TEST_F(KeyboardTest, CtrlDeleteInAGridAsksBeforeDeletingTheRow) {
+    ShowHeaderGrid();
+    boxes.Answer(mrCancel);
+    QTest::keyClick(form->DBGrEncab, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Caption, "Confirm");
+    EXPECT_EQ(boxes.Shown()[0].Text, "Delete record?");
+    EXPECT_EQ(form->ADODSEncab->RecordCount(), 1);
+    boxes.Answer(mrOk);
+    QTest::keyClick(form->DBGrEncab, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(form->ADODSEncab->RecordCount(), 0);
+    EXPECT_TRUE(form->isVisible());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "forms/Application.h"
+
 #include "tests/app/TestRecordsets.h"
 #include "tests/app/WindowTest.h"
 
@@ -228,6 +230,39 @@ TEST_F(SessionTest, TheObjectIsKeptFromTheFirstLoginUntilTheClose) {
     EXPECT_EQ(std::count(fake.Log.begin(), fake.Log.end(), "create"), 0);
     form->Close();
     EXPECT_TRUE(TForm1State::Pedidos(*form).IsEmpty());
+}
+
+TEST_F(SessionTest, TheProgramsMessagesArePlainBoxesAndErrorsTheErrorBox) {
+    fake.LoginAnswer = OleVariant::FromBool(false);
+    Press(form->btnLogueo);
+    fake.LoginAnswer = OleVariant::Null();
+    Press(form->btnLogueo);
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    const MessageBoxSpec& plain = boxes.Shown()[0];
+    EXPECT_EQ(plain.Caption, Application->Title());
+    EXPECT_EQ(plain.Icon, MessageIcon::None);
+    EXPECT_EQ(plain.Buttons, (std::vector<MessageButton>{{"OK", mrOk}}));
+    const MessageBoxSpec& error = boxes.Shown()[1];
+    EXPECT_EQ(error.Caption, Application->Title());
+    EXPECT_EQ(error.Icon, MessageIcon::Error);
+    EXPECT_EQ(form->Caption(), "Form1");
+}
+
+TEST_F(SessionTest, TheLoginPanelAndSalirAreNeverDisabled) {
+    const auto reachable = [&] {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{form->edtEmpresa, form->edtUsuario, form->edtPassword,
+                                             form->btnLogueo, form->btnDeslogueo, form->btnSalir}) {
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        }
+    };
+    LogIn();
+    reachable();
+    Press(form->btnDeslogueo);
+    reachable();
+    fake.LoginAnswer = OleVariant::FromBool(false);
+    Press(form->btnLogueo);
+    reachable();
 }
 
 }  // namespace
