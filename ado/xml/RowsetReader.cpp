@@ -139,6 +139,14 @@ AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out) {
     return AdoResult::Success();
 }
 
+AdoResult OutOfMemory() {
+    AdoResult r;
+    r.Code = E_OUTOFMEMORY;
+    r.Description = "Not enough storage is available to complete this operation.";
+    r.Detail = "the recordset does not fit in memory";
+    return r;
+}
+
 AdoResult TooLarge(const std::string& what) {
     return AdoResult::Failure(
         AdoError::NotARecordset,
@@ -147,7 +155,7 @@ AdoResult TooLarge(const std::string& what) {
 
 }  // namespace
 
-AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) {
+AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) try {
     if (bytes.size() > kMaxInputBytes) {
         return TooLarge("the source");
     }
@@ -156,20 +164,28 @@ AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
     return LoadBytes(std::move(copy), bytes.size(), out);
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
-AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
+    // Closes the file on every way out, an allocation failure included.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
         return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "': " + std::strerror(errno));
     }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "' is not a file");
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxInputBytes) {
-        ::close(fd);
         return TooLarge("'" + path + "'");
     }
     const auto size = static_cast<size_t>(info.st_size);
@@ -177,15 +193,13 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
     auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+        const ssize_t n = ::read(file.fd, bytes.get() + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            const int error = errno;
-            ::close(fd);
             return AdoResult::Failure(AdoError::ReadFile,
-                                      "'" + path + "': " + std::strerror(error));
+                                      "'" + path + "': " + std::strerror(errno));
         }
         if (n == 0) {
             // The file shrank while it was read.
@@ -193,6 +207,7 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) {
         }
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
     return LoadBytes(std::move(bytes), done, out);
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }

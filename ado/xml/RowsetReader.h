@@ -15,7 +15,8 @@
 //  - the schema loads but a value does not convert, or a value a column requires is
 //    missing: AdoError::ProviderFailed;
 //  - LoadFile only: the file cannot be opened (AdoError::OpeningFile) or read
-//    (AdoError::ReadFile).
+//    (AdoError::ReadFile);
+//  - the rows do not fit in memory: E_OUTOFMEMORY.
 // Detail says where (line and column) and why.
 
 #include <memory>

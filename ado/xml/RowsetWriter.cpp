@@ -446,6 +446,14 @@ std::string ToUtf16(std::string_view utf8, bool bigEndian) {
     return out;
 }
 
+AdoResult OutOfMemory() {
+    AdoResult r;
+    r.Code = E_OUTOFMEMORY;
+    r.Description = "Not enough storage is available to complete this operation.";
+    r.Detail = "the document does not fit in memory";
+    return r;
+}
+
 // The document in UTF-8, appended straight to `out`; a failure takes back what was
 // appended. `utf16Counting`: wrap lines as the UTF-16 form of the document needs.
 AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) {
@@ -457,7 +465,14 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) 
         },
         utf16Counting);
     Writer writer(output);
-    if (AdoResult r = writer.Write(rowset); !r) {
+    AdoResult r;
+    try {
+        r = writer.Write(rowset);
+    } catch (...) {
+        out.resize(before);
+        throw;
+    }
+    if (!r) {
         out.resize(before);
         return r;
     }
@@ -467,7 +482,7 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) 
 
 }  // namespace
 
-AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) {
+AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) try {
     if (encoding != XmlEncoding::Utf8) {
         std::string document;
         if (AdoResult r = WriteUtf8(rowset, document, true); !r) {
@@ -477,10 +492,12 @@ AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding
         return AdoResult::Success();
     }
     return WriteUtf8(rowset, out, false);
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
 }
 
 AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
-                                 XmlEncoding encoding) {
+                                 XmlEncoding encoding) try {
     AtomicFile file;
     if (AdoResult r = file.Open(path); !r) {
         return r;
@@ -501,4 +518,7 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
     }
     output.Finish();
     return file.Commit();
+} catch (const std::bad_alloc&) {
+    // The temporary file goes with `file`; the destination is untouched.
+    return OutOfMemory();
 }

@@ -9,7 +9,8 @@
 //    changes: AdoError::MultipleStepErrors (nothing is written to the destination);
 //  - SaveFile: the temporary file cannot be created (AdoError::OpeningFile), or writing,
 //    flushing or renaming it fails (AdoError::WriteFile). The destination is replaced only
-//    by a complete file (AtomicFile), so a failed save leaves the old file whole.
+//    by a complete file (AtomicFile), so a failed save leaves the old file whole;
+//  - the document does not fit in memory: E_OUTOFMEMORY.
 
 #include <string>
 

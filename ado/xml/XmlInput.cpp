@@ -111,8 +111,8 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
     }
     bool utf16 = false;
     const auto b0 = static_cast<uint8_t>(bytes[0]);
-    const auto b1 = size >= 2 ? static_cast<uint8_t>(bytes[1]) : 0xFF;
-    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+    const auto b1 = size >= 2 ? static_cast<uint8_t>(bytes[1]) : uint8_t{1};
+    if (size >= 2 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
         const std::string utf8 =
             Utf16ToUtf8Bytes(std::string_view(bytes.get() + 2, size - 2), b0 == 0xFE);
         bytes.reset();

@@ -124,6 +124,8 @@ TEST(ReaderVerdicts, RefuseWhatIsNotAPersistedRecordset) {
         {"blank", "   \r\n"},
         {"truncated", genuine.substr(0, genuine.size() / 2)},
         {"binary", std::string("\x00\x01\x02\x03\xFF\xFE\x00", 7)},
+        {"half a byte-order mark", "\xFE"},
+        {"a byte-order mark alone", "\xFF\xFE"},
         {"ADTG-like bytes", std::string("TG\x01\x00\x00\x00", 6)},
         {"another XML document", "<html><body>hello</body></html>"},
         {"schema without data", genuine.substr(0, genuine.find("<rs:data>")) + "</xml>"},
