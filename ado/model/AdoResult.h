@@ -25,6 +25,15 @@ struct AdoResult {
     explicit operator bool() const { return Ok(); }
 
     static AdoResult Success() { return {}; }
+    // The system's status for an allocation that failed (a recordset or document too large
+    // for the memory left).
+    static AdoResult OutOfMemory(std::string detail) {
+        AdoResult r;
+        r.Code = E_OUTOFMEMORY;
+        r.Description = "Not enough storage is available to complete this operation.";
+        r.Detail = std::move(detail);
+        return r;
+    }
     static AdoResult Failure(AdoError error, std::string detail = {}) {
         AdoResult r;
         r.Code = AdoErrorCode(error);

@@ -201,6 +201,27 @@ AdoResult PrepareDate(const FieldDef& field, DATE date, CellCodec::Prepared& out
 
 }  // namespace
 
+VARIANT CellCodec::ScalarOf(const VariantCell& cell) {
+    VARIANT v;
+    VariantInit(&v);
+    if (cell.Vt == VT_DECIMAL) {
+        v.decVal.scale = cell.DecScale;
+        v.decVal.sign = cell.DecSign;
+        v.decVal.Hi32 = cell.DecHi32;
+        v.decVal.Lo64 = cell.Payload;
+    } else {
+        std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
+    }
+    v.vt = cell.Vt;
+    return v;
+}
+
+TextRef CellCodec::TextOf(const VariantCell& cell) {
+    TextRef ref;
+    std::memcpy(&ref, &cell.Payload, sizeof ref);
+    return ref;
+}
+
 VARTYPE CellCodec::AutomationType(DataTypeEnum type) {
     switch (type) {
         case adTinyInt:
@@ -510,19 +531,9 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
         case adVariant: {
             const VariantCell cell = store.Get<VariantCell>(row, column);
             if (cell.Vt == VT_BSTR) {
-                TextRef ref;
-                std::memcpy(&ref, &cell.Payload, sizeof ref);
-                return AllocString(store.Bytes(ref), out);
+                return AllocString(store.Bytes(TextOf(cell)), out);
             }
-            if (cell.Vt == VT_DECIMAL) {
-                v.decVal.scale = cell.DecScale;
-                v.decVal.sign = cell.DecSign;
-                v.decVal.Hi32 = cell.DecHi32;
-                v.decVal.Lo64 = cell.Payload;
-            } else {
-                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
-            }
-            v.vt = cell.Vt;
+            v = ScalarOf(cell);
             break;
         }
         case adChapter:

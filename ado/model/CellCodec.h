@@ -43,6 +43,12 @@ class CellCodec {
     // Field.ActualSize of a cell.
     static LONG ActualSize(const FieldDef& field, const RowStore& store, RowId row, size_t column);
 
+    // The value of an adVariant cell that holds no text (every subtype but VT_BSTR) as a
+    // VARIANT; it owns nothing, so it needs no clearing.
+    static VARIANT ScalarOf(const VariantCell& cell);
+    // The arena place of the text an adVariant cell holds as VT_BSTR.
+    static TextRef TextOf(const VariantCell& cell);
+
     // The automation type a column's values convert to first (VT_I4 for adInteger, VT_DATE for
     // every date type, VT_BSTR for text, GUID and binary, VT_EMPTY for adVariant).
     static VARTYPE AutomationType(DataTypeEnum type);

@@ -113,9 +113,9 @@ void TextForms::AppendHex(std::string_view bytes, std::string& out) {
     }
 }
 
-bool TextForms::ParseHex(std::string_view text, std::string& out) {
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
+bool TextForms::ParseHexPrefix(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size() / 2);
     int high = -1;
     for (char c : text) {
         if (IsSpace(c)) {
@@ -128,11 +128,16 @@ bool TextForms::ParseHex(std::string_view text, std::string& out) {
         if (high < 0) {
             high = d;
         } else {
-            bytes.push_back(static_cast<char>(high << 4 | d));
+            out.push_back(static_cast<char>(high << 4 | d));
             high = -1;
         }
     }
-    if (high >= 0) {
+    return high < 0;
+}
+
+bool TextForms::ParseHex(std::string_view text, std::string& out) {
+    std::string bytes;
+    if (!ParseHexPrefix(text, bytes)) {
         return false;
     }
     out = std::move(bytes);

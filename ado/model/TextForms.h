@@ -23,6 +23,9 @@ class TextForms {
     // Hex digits of either case with any whitespace (the format's line wrapping) ignored;
     // false for any other character or an odd digit count.
     static bool ParseHex(std::string_view text, std::string& out);
+    // As ParseHex, but keeps the bytes before the first character that is not a hex digit
+    // pair (ADO's reader accepts a malformed value); true when the whole text was hex.
+    static bool ParseHexPrefix(std::string_view text, std::string& out);
 
     // UTF-16 code units the UTF-8 text takes (a 4-byte sequence counts 2; an invalid byte
     // counts 1, as its replacement character does).

@@ -139,14 +139,6 @@ AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out) {
     return AdoResult::Success();
 }
 
-AdoResult OutOfMemory() {
-    AdoResult r;
-    r.Code = E_OUTOFMEMORY;
-    r.Description = "Not enough storage is available to complete this operation.";
-    r.Detail = "the recordset does not fit in memory";
-    return r;
-}
-
 AdoResult TooLarge(const std::string& what) {
     return AdoResult::Failure(
         AdoError::NotARecordset,
@@ -165,7 +157,7 @@ AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) try {
     }
     return LoadBytes(std::move(copy), bytes.size(), out);
 } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
 
 AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
@@ -209,5 +201,5 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
     }
     return LoadBytes(std::move(bytes), done, out);
 } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }

@@ -446,14 +446,6 @@ std::string ToUtf16(std::string_view utf8, bool bigEndian) {
     return out;
 }
 
-AdoResult OutOfMemory() {
-    AdoResult r;
-    r.Code = E_OUTOFMEMORY;
-    r.Description = "Not enough storage is available to complete this operation.";
-    r.Detail = "the document does not fit in memory";
-    return r;
-}
-
 // The document in UTF-8, appended straight to `out`; a failure takes back what was
 // appended. `utf16Counting`: wrap lines as the UTF-16 form of the document needs.
 AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) {
@@ -493,7 +485,7 @@ AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding
     }
     return WriteUtf8(rowset, out, false);
 } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return AdoResult::OutOfMemory("the document does not fit in memory");
 }
 
 AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
@@ -520,5 +512,5 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
     return file.Commit();
 } catch (const std::bad_alloc&) {
     // The temporary file goes with `file`; the destination is untouched.
-    return OutOfMemory();
+    return AdoResult::OutOfMemory("the document does not fit in memory");
 }

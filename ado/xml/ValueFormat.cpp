@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ado/model/CellCodec.h"
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
 #include "ado/model/TextForms.h"
@@ -271,22 +272,10 @@ bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, 
         case adVariant: {
             const VariantCell cell = store.Get<VariantCell>(row, column);
             if (cell.Vt == VT_BSTR) {
-                TextRef ref;
-                std::memcpy(&ref, &cell.Payload, sizeof ref);
-                out.assign(store.Bytes(ref));
+                out.assign(store.Bytes(CellCodec::TextOf(cell)));
                 return true;
             }
-            VARIANT v;
-            VariantInit(&v);
-            if (cell.Vt == VT_DECIMAL) {
-                v.decVal.scale = cell.DecScale;
-                v.decVal.sign = cell.DecSign;
-                v.decVal.Hi32 = cell.DecHi32;
-                v.decVal.Lo64 = cell.Payload;
-            } else {
-                std::memcpy(&v.llVal, &cell.Payload, sizeof cell.Payload);
-            }
-            v.vt = cell.Vt;
+            VARIANT v = CellCodec::ScalarOf(cell);
             if (v.vt == VT_EMPTY) {
                 out.clear();
                 return true;

@@ -295,33 +295,6 @@ bool ValueParser::ParseTime(std::string_view text, DbTime& out) {
     return true;
 }
 
-void ValueParser::ParseLenientHex(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size() / 2);
-    int high = -1;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            continue;
-        }
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else {
-            return;
-        }
-        if (high < 0) {
-            high = d;
-        } else {
-            out.push_back(static_cast<char>(high << 4 | d));
-            high = -1;
-        }
-    }
-}
-
 bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
                         size_t column, std::string& why) {
     switch (field.Type) {
@@ -439,7 +412,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
         case adVarBinary:
         case adLongVarBinary: {
             std::string bytes;
-            ParseLenientHex(text, bytes);
+            TextForms::ParseHexPrefix(text, bytes);
             if (bytes.empty()) {
                 // The format writes zero-length binary as a null; read it back as one.
                 store.SetNull(row, column);

@@ -30,7 +30,4 @@ class ValueParser {
     static bool ParseTimestamp(std::string_view text, DbTimestamp& out);
     static bool ParseDate(std::string_view text, DbDate& out);
     static bool ParseTime(std::string_view text, DbTime& out);
-    // Hex digits with whitespace ignored. ADO's reader accepts a malformed value, so this
-    // keeps the bytes before the first character that is not a hex digit pair.
-    static void ParseLenientHex(std::string_view text, std::string& out);
 };

@@ -169,15 +169,7 @@ AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t bas
     return AdoResult::Success();
 }
 
-AdoResult XmlInput::ParseDocument() {
-    // The document keeps pointers into text_, so text_ must not move or change until Clear.
-    const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
-        text_.get() + begin_, size_ - begin_, pugi::parse_minimal | pugi::parse_doctype,
-        pugi::encoding_utf8);
-    if (AdoResult r = CheckParsed(parsed, 0); !r) {
-        document_.reset();
-        return r;
-    }
+AdoResult XmlInput::CheckDocument() {
     for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_doctype) {
             document_.reset();
@@ -189,6 +181,18 @@ AdoResult XmlInput::ParseDocument() {
         return AdoResult::Failure(AdoError::NotARecordset, "the document has no element");
     }
     return AdoResult::Success();
+}
+
+AdoResult XmlInput::ParseDocument() {
+    // The document keeps pointers into text_, so text_ must not move or change until Clear.
+    const pugi::xml_parse_result parsed = document_.load_buffer_inplace(
+        text_.get() + begin_, size_ - begin_, pugi::parse_minimal | pugi::parse_doctype,
+        pugi::encoding_utf8);
+    if (AdoResult r = CheckParsed(parsed, 0); !r) {
+        document_.reset();
+        return r;
+    }
+    return CheckDocument();
 }
 
 AdoResult XmlInput::ParseHead(size_t contentBegin, size_t contentEnd) {
@@ -213,17 +217,7 @@ AdoResult XmlInput::ParseHead(size_t contentBegin, size_t contentEnd) {
                 LineAndColumn(text,
                               offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2));
     }
-    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_doctype) {
-            document_.reset();
-            return AdoResult::Failure(AdoError::NotARecordset,
-                                      "document type declarations are not accepted");
-        }
-    }
-    if (!Root()) {
-        return AdoResult::Failure(AdoError::NotARecordset, "the document has no element");
-    }
-    return AdoResult::Success();
+    return CheckDocument();
 }
 
 AdoResult XmlInput::ParseChunk(size_t from, size_t to, pugi::xml_document& chunk) {

@@ -68,6 +68,8 @@ class XmlInput {
 
   private:
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
+    // A parsed document must have an element and no DTD.
+    AdoResult CheckDocument();
 
     std::unique_ptr<char[]> text_;
     size_t size_ = 0;

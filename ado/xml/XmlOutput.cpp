@@ -100,8 +100,7 @@ void XmlOutput::BreakLine(int continuation) {
     Tabs(continuation);
 }
 
-void XmlOutput::Attribute(std::string_view name, std::string_view value, int continuation,
-                          bool plain) {
+void XmlOutput::BeginAttribute(std::string_view name, int continuation) {
     const long unit = utf16_ ? 2 : 1;
     if (n_ >= kAttributeBreak) {
         BreakLine(continuation);
@@ -113,6 +112,12 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
     }
     Put(name);
     Put("='");
+}
+
+void XmlOutput::Attribute(std::string_view name, std::string_view value, int continuation,
+                          bool plain) {
+    const long unit = utf16_ ? 2 : 1;
+    BeginAttribute(name, continuation);
     long written = Count(name) + 2 * unit;
     if (plain) {
         Put(value);
@@ -139,16 +144,7 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
 void XmlOutput::HexAttribute(std::string_view name, std::string_view bytes, int continuation,
                              long threshold) {
     const long unit = utf16_ ? 2 : 1;
-    if (n_ >= kAttributeBreak) {
-        BreakLine(continuation);
-        Put(' ');
-        n_ = 0;
-    } else {
-        Put(' ');
-        n_ += unit;
-    }
-    Put(name);
-    Put("='");
+    BeginAttribute(name, continuation);
     n_ += Count(name) + 2 * unit;
     for (char c : bytes) {
         if (n_ >= threshold) {

@@ -61,6 +61,9 @@ class XmlOutput {
     void Flush();
     void Tabs(int depth);
     void BreakLine(int continuation);
+    // The break or space before an attribute, its name, '=' and the opening quote; counts
+    // the break or space only.
+    void BeginAttribute(std::string_view name, int continuation);
     long Count(std::string_view utf8) const;
 
     static constexpr size_t kCapacity = 64 * 1024;
