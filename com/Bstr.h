@@ -21,4 +21,6 @@ UINT SysStringByteLen(BSTR bstr);
 
 // Convenience for the rest of the program.
 BSTR SysAllocStringFrom(std::u16string_view text);
-inline std::u16string_view BstrView(BSTR bstr) { return {bstr ? bstr : u"", SysStringLen(bstr)}; }
+inline std::u16string_view BstrView(BSTR bstr) {
+    return {bstr ? bstr : u"", SysStringLen(bstr)};
+}

@@ -29,9 +29,15 @@ using REFCLSID = const CLSID&;
 
 inline constexpr GUID GUID_NULL{};
 
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
+inline bool IsEqualIID(REFIID a, REFIID b) {
+    return a == b;
+}
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return a == b;
+}
 
 // Writes "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper case, 38 characters plus the
 // terminator) into `text`; returns the characters written including the terminator, or 0
@@ -41,4 +47,6 @@ int StringFromGUID2(REFGUID guid, LPOLESTR text, int capacity);
 // Parses the braced form, either case. CO_E_CLASSSTRING when the text is not one;
 // E_INVALIDARG for null arguments. `clsid` is untouched on failure.
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);
-inline HRESULT IIDFromString(LPCOLESTR text, IID* iid) { return CLSIDFromString(text, iid); }
+inline HRESULT IIDFromString(LPCOLESTR text, IID* iid) {
+    return CLSIDFromString(text, iid);
+}

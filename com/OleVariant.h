@@ -11,7 +11,7 @@
 #include "com/Variant.h"
 
 class OleVariant {
-public:
+  public:
     OleVariant() { VariantInit(&v_); }
     OleVariant(const OleVariant& o) : OleVariant() { VariantCopy(&v_, &o.v_); }
     OleVariant(OleVariant&& o) noexcept : v_(o.v_) { VariantInit(&o.v_); }
@@ -117,6 +117,6 @@ public:
         return r;
     }
 
-private:
+  private:
     VARIANT v_;
 };

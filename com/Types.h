@@ -51,12 +51,22 @@ struct DECIMAL {
 };
 inline constexpr BYTE DECIMAL_NEG = 0x80;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr SCODE HRESULT_CODE(HRESULT hr) { return hr & 0xFFFF; }
-constexpr SCODE HRESULT_FACILITY(HRESULT hr) { return (hr >> 16) & 0x1FFF; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr SCODE HRESULT_CODE(HRESULT hr) {
+    return hr & 0xFFFF;
+}
+constexpr SCODE HRESULT_FACILITY(HRESULT hr) {
+    return (hr >> 16) & 0x1FFF;
+}
 
-constexpr HRESULT MakeHResult(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT MakeHResult(uint32_t value) {
+    return static_cast<HRESULT>(value);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
