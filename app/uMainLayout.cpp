@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -125,6 +126,9 @@ void TForm1::BuildLayout() {
     SetCaption("Form1");
     SetClientSize(688, 453);
     SetPosition(290, 151);
+    // The program's icon: the style's picture of a detailed list, for the window and its
+    // task-bar button.
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     // The non-visual components: three data sets, each shown through its data source.
     ADODSEncab = new TADODataSet("ADODSEncab");
