@@ -195,3 +195,24 @@ TEST(CellValues, ByReferenceValuesAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CellValues, TextOfEverySizeIsKeptWhole) {
+    // Sizes around the arena's block sizes: small values fill a block, then one larger than
+    // the next block's doubling, then one that gets a block of its own.
+    RowStore store({adLongVarWChar});
+    std::vector<std::string> values;
+    for (size_t size : {size_t{3000}, size_t{900}, size_t{10000}, size_t{5}, size_t{70000},
+                        size_t{300000}, size_t{0}, size_t{65}}) {
+        values.push_back(std::string(size, static_cast<char>('a' + values.size())));
+    }
+    for (const std::string& value : values) {
+        store.PutText(store.Append(), 0, value);
+    }
+    for (RowId row = 0; row < values.size(); ++row) {
+        EXPECT_EQ(store.Text(row, 0), values[row]);
+    }
+}
+
+}  // namespace
