@@ -49,34 +49,6 @@ bool FieldRules::IsFixedLength(DataTypeEnum type) {
     return IsFixedSize(type) || type == adChar || type == adWChar || type == adBinary;
 }
 
-bool FieldRules::IsLong(DataTypeEnum type) {
-    return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary ||
-           type == adBSTR;
-}
-
-bool FieldRules::IsText(DataTypeEnum type) {
-    switch (type) {
-        case adChar:
-        case adVarChar:
-        case adLongVarChar:
-        case adWChar:
-        case adVarWChar:
-        case adLongVarWChar:
-        case adBSTR:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool FieldRules::IsAnsiText(DataTypeEnum type) {
-    return type == adChar || type == adVarChar || type == adLongVarChar;
-}
-
-bool FieldRules::IsBinary(DataTypeEnum type) {
-    return type == adBinary || type == adVarBinary || type == adLongVarBinary;
-}
-
 bool FieldRules::IsStorable(DataTypeEnum type) {
     return IsFixedSize(type) || IsText(type) || IsBinary(type) || type == adVariant ||
            type == adVarNumeric || type == adChapter;

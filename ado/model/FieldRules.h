@@ -37,11 +37,21 @@ class FieldRules {
     // (fixed length n, padded).
     static bool IsFixedLength(DataTypeEnum type);
     // adLongVarChar, adLongVarWChar, adLongVarBinary and adBSTR.
-    static bool IsLong(DataTypeEnum type);
+    static bool IsLong(DataTypeEnum type) {
+        return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary ||
+               type == adBSTR;
+    }
     // Any of the string types (ANSI, Unicode, BSTR).
-    static bool IsText(DataTypeEnum type);
-    static bool IsAnsiText(DataTypeEnum type);
-    static bool IsBinary(DataTypeEnum type);
+    static bool IsText(DataTypeEnum type) {
+        return IsAnsiText(type) || type == adWChar || type == adVarWChar ||
+               type == adLongVarWChar || type == adBSTR;
+    }
+    static bool IsAnsiText(DataTypeEnum type) {
+        return type == adChar || type == adVarChar || type == adLongVarChar;
+    }
+    static bool IsBinary(DataTypeEnum type) {
+        return type == adBinary || type == adVarBinary || type == adLongVarBinary;
+    }
     // A type a rowset can hold at all (what the reader may produce): the appendable types plus
     // adVarNumeric and adChapter.
     static bool IsStorable(DataTypeEnum type);

@@ -1,5 +1,6 @@
 #include "ado/xml/XmlOutput.h"
 
+#include <array>
 #include <cstring>
 
 #include "ado/model/TextForms.h"
@@ -26,8 +27,17 @@ const char* EscapeOf(char c) {
     }
 }
 
+// The five characters ADO escapes, as a table: the scan is one lookup per byte.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'\'', '&', '<', '>', '"'}) {
+        table[c] = true;
+    }
+    return table;
+}();
+
 bool NeedsEscape(char c) {
-    return c == '\'' || c == '&' || c == '<' || c == '>' || c == '"';
+    return kEscaped[static_cast<unsigned char>(c)];
 }
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -53,7 +63,7 @@ bool XmlOutput::Finish() {
     return !failed_;
 }
 
-void XmlOutput::Put(std::string_view text) {
+void XmlOutput::PutLong(std::string_view text) {
     while (!text.empty()) {
         if (used_ == kCapacity) {
             Flush();
@@ -73,8 +83,9 @@ long XmlOutput::Count(std::string_view utf8) const {
 }
 
 void XmlOutput::Tabs(int depth) {
-    for (int k = 0; k < depth; ++k) {
-        Put('\t');
+    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (; depth > 0; depth -= static_cast<int>(kTabs.size())) {
+        Put(kTabs.substr(0, std::min(static_cast<size_t>(depth), kTabs.size())));
     }
 }
 

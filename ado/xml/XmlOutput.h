@@ -10,6 +10,7 @@
 //   - raw CR or LF inside a value does not restart the count.
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -57,7 +58,15 @@ class XmlOutput {
         }
         buffer_[used_++] = c;
     }
-    void Put(std::string_view text);
+    void Put(std::string_view text) {
+        if (text.size() <= kCapacity - used_) {
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+        } else {
+            PutLong(text);
+        }
+    }
+    void PutLong(std::string_view text);
     void Flush();
     void Tabs(int depth);
     void BreakLine(int continuation);
