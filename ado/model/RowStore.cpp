@@ -127,10 +127,10 @@ TextRef RowStore::StoreBytes(std::string_view bytes) {
             arena_[smallBlock_].capacity - arena_[smallBlock_].used < need) {
             ArenaBlock block;
             // Doubling from the last one, and never smaller than the value at hand.
-            block.capacity = std::max(need, smallBlock_ == kNoBlock
-                                                ? kFirstArenaBlock
-                                                : std::min(arena_[smallBlock_].capacity * 2,
-                                                           kMaxArenaBlock));
+            block.capacity =
+                std::max(need, smallBlock_ == kNoBlock
+                                   ? kFirstArenaBlock
+                                   : std::min(arena_[smallBlock_].capacity * 2, kMaxArenaBlock));
             block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
             arena_.push_back(std::move(block));
             smallBlock_ = arena_.size() - 1;

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kUnbounded = 4294967295u;
 
 // What an AttributeType (and its s:datatype) says about a column's type.
-struct TypeSpec {
+struct DeclaredType {
     std::optional<std::string> type;
     std::optional<std::string> dbtype;
     std::optional<uint32_t> maxLength;
@@ -47,9 +47,9 @@ class Reader {
   private:
     AdoResult ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLayout& layout, int depth);
     AdoResult ReadAttributeType(pugi::xml_node node, FieldDef& def, std::string& written);
-    AdoResult ReadTypeAttributes(pugi::xml_node node, TypeSpec& spec);
+    AdoResult ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared);
     AdoResult Text(pugi::xml_attribute a, std::string& out);
-    static AdoResult Finish(const TypeSpec& spec, FieldDef& def);
+    static AdoResult Finish(const DeclaredType& declared, FieldDef& def);
 
     const XmlInput& input_;
     XmlNamespaces& ns_;
@@ -204,7 +204,7 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
     return AdoResult::Success();
 }
 
-AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, TypeSpec& spec) {
+AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
         const auto [space, local] = ns_.Attribute(a.name());
         if (space != XmlNs::DataType && space != XmlNs::Rowset) {
@@ -215,29 +215,29 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, TypeSpec& spec) {
             return r;
         }
         if (space == XmlNs::DataType && local == "type") {
-            spec.type = value;
+            declared.type = value;
         } else if (space == XmlNs::DataType && local == "maxLength") {
             uint32_t n;
             if (!ParseNumber(value, n)) {
                 return Refuse("dt:maxLength '" + value + "' is not a length at " +
                               input_.Where(a.value()));
             }
-            spec.maxLength = n;
+            declared.maxLength = n;
         } else if (space == XmlNs::Rowset && local == "dbtype") {
-            spec.dbtype = value;
+            declared.dbtype = value;
         } else if (space == XmlNs::Rowset && (local == "precision" || local == "scale")) {
             unsigned n;
             if (!ParseNumber(value, n) || n > 255) {
                 return Refuse("rs:" + std::string(local) + " '" + value + "' is not 0..255 at " +
                               input_.Where(a.value()));
             }
-            (local == "precision" ? spec.precision : spec.scale) = static_cast<BYTE>(n);
+            (local == "precision" ? declared.precision : declared.scale) = static_cast<BYTE>(n);
         } else if (space == XmlNs::Rowset && local == "fixedlength") {
-            spec.fixed = IsTrue(value);
+            declared.fixed = IsTrue(value);
         } else if (space == XmlNs::Rowset && local == "long") {
-            spec.isLong = IsTrue(value);
+            declared.isLong = IsTrue(value);
         } else if (space == XmlNs::Rowset && local == "maybenull") {
-            spec.mayBeNull = IsTrue(value);
+            declared.mayBeNull = IsTrue(value);
         }
     }
     return AdoResult::Success();
@@ -252,8 +252,8 @@ AdoResult Reader::ReadAttributeType(pugi::xml_node node, FieldDef& def, std::str
         return r;
     }
     def.Name = written;
-    TypeSpec spec;
-    if (AdoResult r = ReadTypeAttributes(node, spec); !r) {
+    DeclaredType declared;
+    if (AdoResult r = ReadTypeAttributes(node, declared); !r) {
         return r;
     }
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -263,7 +263,7 @@ AdoResult Reader::ReadAttributeType(pugi::xml_node node, FieldDef& def, std::str
         const size_t mark = ns_.Enter(child, input_);
         const auto [space, local] = ns_.Element(child.name());
         if (space == XmlNs::Schema && local == "datatype") {
-            if (AdoResult r = ReadTypeAttributes(child, spec); !r) {
+            if (AdoResult r = ReadTypeAttributes(child, declared); !r) {
                 return r;
             }
         }
@@ -324,14 +324,14 @@ AdoResult Reader::ReadAttributeType(pugi::xml_node node, FieldDef& def, std::str
         }
     }
     def.Attributes = flags;
-    return Finish(spec, def);
+    return Finish(declared, def);
 }
 
 // ADO's reading of a column's type attributes, including the names it does not know (read
 // as strings) and its defaults for hand-written schemas.
-AdoResult Reader::Finish(const TypeSpec& spec, FieldDef& def) {
-    const std::string type = spec.type.value_or("");
-    const std::string dbtype = spec.dbtype.value_or("");
+AdoResult Reader::Finish(const DeclaredType& declared, FieldDef& def) {
+    const std::string type = declared.type.value_or("");
+    const std::string dbtype = declared.dbtype.value_or("");
     DataTypeEnum t = adEmpty;
     bool unboundedString = false;
     if (type == "i1") {
@@ -380,22 +380,22 @@ AdoResult Reader::Finish(const TypeSpec& spec, FieldDef& def) {
             t = adVarNumeric;
         }
     } else if (type == "bin.hex") {
-        t = spec.fixed                         ? adBinary
-            : (spec.isLong || !spec.maxLength) ? adLongVarBinary
-                                               : adVarBinary;
+        t = declared.fixed                             ? adBinary
+            : (declared.isLong || !declared.maxLength) ? adLongVarBinary
+                                                       : adVarBinary;
     } else if (type == "variant" || type == "empty" || type == "error") {
         t = adVariant;
-    } else if (type == "string" && !spec.maxLength && !spec.isLong && dbtype != "str") {
+    } else if (type == "string" && !declared.maxLength && !declared.isLong && dbtype != "str") {
         // ADO writes an adVariant column as a string without a length.
         t = adVariant;
     } else {
         // "string", no type at all, or a type ADO does not know: a string of the given
         // length, or an unbounded long one.
         const bool ansi = type == "string" && dbtype == "str";
-        unboundedString = !spec.maxLength;
-        if (spec.fixed && spec.maxLength) {
+        unboundedString = !declared.maxLength;
+        if (declared.fixed && declared.maxLength) {
             t = ansi ? adChar : adWChar;
-        } else if (spec.isLong || unboundedString) {
+        } else if (declared.isLong || unboundedString) {
             t = ansi ? adLongVarChar : adLongVarWChar;
         } else {
             t = ansi ? adVarChar : adVarWChar;
@@ -403,22 +403,22 @@ AdoResult Reader::Finish(const TypeSpec& spec, FieldDef& def) {
     }
     def.Type = t;
     LONG attributes = def.Attributes;
-    if (spec.mayBeNull) {
+    if (declared.mayBeNull) {
         attributes |= adFldMayBeNull;
     }
-    if (spec.fixed || FieldRules::IsFixedLength(t)) {
+    if (declared.fixed || FieldRules::IsFixedLength(t)) {
         attributes |= adFldFixed;
     }
-    if (spec.isLong || FieldRules::IsLong(t) || unboundedString ||
-        ((t == adLongVarBinary) && !spec.maxLength)) {
+    if (declared.isLong || FieldRules::IsLong(t) || unboundedString ||
+        ((t == adLongVarBinary) && !declared.maxLength)) {
         attributes |= adFldLong;
     }
     def.Attributes = attributes;
     if (t == adVariant) {
         def.MaxLength = 0;
         def.Xml.HasMaxLength = false;
-    } else if (spec.maxLength) {
-        def.MaxLength = *spec.maxLength;
+    } else if (declared.maxLength) {
+        def.MaxLength = *declared.maxLength;
     } else if (t == adVarNumeric) {
         // A number of no width has no room for digits: ADO refuses its values.
         def.MaxLength = 0;
@@ -427,19 +427,19 @@ AdoResult Reader::Finish(const TypeSpec& spec, FieldDef& def) {
     } else {
         def.MaxLength = kUnbounded;
     }
-    def.Xml.HasPrecision = spec.precision.has_value();
-    def.Precision = spec.precision.value_or(0);
-    def.Xml.HasScale = spec.scale.has_value();
-    def.NumericScale = spec.scale.value_or(0);
+    def.Xml.HasPrecision = declared.precision.has_value();
+    def.Precision = declared.precision.value_or(0);
+    def.Xml.HasScale = declared.scale.has_value();
+    def.NumericScale = declared.scale.value_or(0);
     if (t == adDecimal || t == adNumeric || t == adVarNumeric) {
-        if (!spec.scale) {
+        if (!declared.scale) {
             def.Xml.HasScale = true;
             def.NumericScale = 255;
         }
         if (t == adVarNumeric) {
             def.Xml.HasPrecision = true;
-            def.Precision = spec.precision.value_or(255);
-        } else if (!spec.precision) {
+            def.Precision = declared.precision.value_or(255);
+        } else if (!declared.precision) {
             def.Precision = 255;
         }
     }
