@@ -31,7 +31,7 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
 }
 
 // A message box centred on its screen, where Escape and the close box do nothing when the
-// spec names no escape button (Qt would otherwise pick one).
+// request names no escape button (Qt would otherwise pick one).
 class Box : public QMessageBox {
   public:
     Box(QWidget* owner, bool escapable) : QMessageBox(owner), escapable_(escapable) {}
@@ -67,26 +67,26 @@ class Box : public QMessageBox {
 
 }  // namespace
 
-TModalResult QtMessagePresenter::Present(const MessageBoxSpec& spec) {
-    Box box(QApplication::activeWindow(), spec.EscapeResult != mrNone);
-    box.setWindowTitle(AnsiToQString(spec.Caption));
-    box.setIcon(QtIcon(spec.Icon));
+TModalResult QtMessagePresenter::Present(const MessageBoxSpec& request) {
+    Box box(QApplication::activeWindow(), request.EscapeResult != mrNone);
+    box.setWindowTitle(AnsiToQString(request.Caption));
+    box.setIcon(QtIcon(request.Icon));
     box.setTextFormat(Qt::PlainText);
-    box.setText(AnsiToQString(spec.Text));
+    box.setText(AnsiToQString(request.Text));
 
-    std::vector<MessageButton> buttons = spec.Buttons;
+    std::vector<MessageButton> buttons = request.Buttons;
     if (buttons.empty()) {
         buttons.push_back({"OK", mrOk});
     }
     std::vector<std::pair<QAbstractButton*, TModalResult>> results;
     for (const MessageButton& b : buttons) {
-        // One role for all: Qt orders buttons by role and platform, the spec's order stands.
+        // One role for all: Qt orders buttons by role and platform, the requested order stands.
         QPushButton* button = box.addButton(AnsiToQString(b.Caption), QMessageBox::AcceptRole);
         results.emplace_back(button, b.Result);
-        if (b.Result == spec.DefaultResult) {
+        if (b.Result == request.DefaultResult) {
             box.setDefaultButton(button);
         }
-        if (b.Result == spec.EscapeResult) {
+        if (b.Result == request.EscapeResult) {
             box.setEscapeButton(button);
         }
     }
@@ -98,5 +98,5 @@ TModalResult QtMessagePresenter::Present(const MessageBoxSpec& spec) {
             return result;
         }
     }
-    return spec.EscapeResult;
+    return request.EscapeResult;
 }

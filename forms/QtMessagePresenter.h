@@ -8,6 +8,6 @@
 class QtMessagePresenter : public MessagePresenter {
   public:
     // Needs a Qt application. Returns the result of the button pressed; Escape and the
-    // close box give the spec's EscapeResult and do nothing when that is mrNone.
+    // close box give the request's EscapeResult and do nothing when that is mrNone.
     TModalResult Present(const MessageBoxSpec& box) override;
 };
