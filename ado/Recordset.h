@@ -11,6 +11,7 @@
 // adLockReadOnly refuses changes. The cursor is ADO's client cursor (adOpenStatic,
 // adUseClient once open). Save writes adPersistXML only.
 
+#include "ado/model/DataTypes.h"
 #include "com/Unknown.h"
 #include "com/Variant.h"
 
@@ -107,69 +108,6 @@ enum BookmarkEnum : LONG {
     adBookmarkCurrent = 0,
     adBookmarkFirst = 1,
     adBookmarkLast = 2,
-};
-
-enum DataTypeEnum : LONG {
-    adEmpty = 0,
-    adSmallInt = 2,
-    adInteger = 3,
-    adSingle = 4,
-    adDouble = 5,
-    adCurrency = 6,
-    adDate = 7,
-    adBSTR = 8,
-    adIDispatch = 9,
-    adError = 10,
-    adBoolean = 11,
-    adVariant = 12,
-    adIUnknown = 13,
-    adDecimal = 14,
-    adTinyInt = 16,
-    adUnsignedTinyInt = 17,
-    adUnsignedSmallInt = 18,
-    adUnsignedInt = 19,
-    adBigInt = 20,
-    adUnsignedBigInt = 21,
-    adFileTime = 64,
-    adGUID = 72,
-    adBinary = 128,
-    adChar = 129,
-    adWChar = 130,
-    adNumeric = 131,
-    adUserDefined = 132,
-    adDBDate = 133,
-    adDBTime = 134,
-    adDBTimeStamp = 135,
-    adChapter = 136,
-    adPropVariant = 138,
-    adVarNumeric = 139,
-    adVarChar = 200,
-    adLongVarChar = 201,
-    adVarWChar = 202,
-    adLongVarWChar = 203,
-    adVarBinary = 204,
-    adLongVarBinary = 205,
-    adArray = 0x2000,
-};
-
-enum FieldAttributeEnum : LONG {
-    adFldUnspecified = -1,
-    adFldMayDefer = 0x2,
-    adFldUpdatable = 0x4,
-    adFldUnknownUpdatable = 0x8,
-    adFldFixed = 0x10,
-    adFldIsNullable = 0x20,
-    adFldMayBeNull = 0x40,
-    adFldLong = 0x80,
-    adFldRowID = 0x100,
-    adFldRowVersion = 0x200,
-    adFldCacheDeferred = 0x1000,
-    adFldIsChapter = 0x2000,
-    adFldNegativeScale = 0x4000,
-    adFldKeyColumn = 0x8000,
-    adFldIsRowURL = 0x10000,
-    adFldIsDefaultStream = 0x20000,
-    adFldIsCollection = 0x40000,
 };
 
 struct Field : IDispatch {

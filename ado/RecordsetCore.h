@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ado/AdoErrors.h"
 #include "ado/RecordCursor.h"
 #include "ado/Recordset.h"
 #include "ado/model/AdoResult.h"

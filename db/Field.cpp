@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "ado/model/CellCodec.h"
-#include "ado/model/FieldRules.h"
+#include "ado/model/DataTypes.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
@@ -15,8 +14,21 @@ namespace {
 // The automation type a column's values are stored as (the recordset's own rule); VT_EMPTY
 // for columns that take no typed text: binary data, variants and chapters.
 VARTYPE StorageType(DataTypeEnum type) {
-    return FieldRules::IsBinary(type) ? static_cast<VARTYPE>(VT_EMPTY)
-                                      : CellCodec::AutomationType(type);
+    const DataTypeInfo* info = FindDataType(type);
+    if (info == nullptr) {
+        return VT_BSTR;
+    }
+    return info->IsBinary() ? static_cast<VARTYPE>(VT_EMPTY) : info->Vt;
+}
+
+bool IsBinary(DataTypeEnum type) {
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr && info->IsBinary();
+}
+
+bool IsLong(DataTypeEnum type) {
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr && info->Is(TypeFlag::Long);
 }
 
 bool IsInteger(VARTYPE vt) {
@@ -135,7 +147,7 @@ std::string TField::TextOf(const OleVariant& value) const {
     if (v.vt == VT_BOOL) {
         return v.boolVal != VARIANT_FALSE ? "True" : "False";
     }
-    if (FieldRules::IsBinary(type_) || (v.vt & VT_ARRAY) != 0) {
+    if (IsBinary(type_) || (v.vt & VT_ARRAY) != 0) {
         return "(Binary)";
     }
     OleVariant text;
@@ -175,7 +187,7 @@ OleVariant TField::ValueFrom(const OleVariant& value) const {
         throw EDatabaseError(shown + " is not a valid " + KindName(vt) + " value for field " +
                              Quoted(name_));
     }
-    bool limited = size_ > 0 && !FieldRules::IsLong(type_) && (attributes_ & adFldLong) == 0;
+    bool limited = size_ > 0 && !IsLong(type_) && (attributes_ & adFldLong) == 0;
     if (vt == VT_BSTR && limited &&
         SysStringLen(converted.Raw().bstrVal) > static_cast<UINT>(size_)) {
         throw EDatabaseError(Quoted(TextOf(converted)) + " is too long for field " + Quoted(name_) +

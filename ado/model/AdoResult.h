@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "ado/AdoErrors.h"
+#include "ado/model/AdoErrorCodes.h"
 #include "com/Types.h"
 
 struct AdoResult {

@@ -174,17 +174,17 @@ AdoResult PrepareDate(const FieldDef& field, DATE date, CellCodec::Prepared& out
     if (!DateParts::FromDate(date, ms, ts)) {
         return DoesNotFit(field, "the date is outside the range of dates");
     }
-    switch (field.Type) {
-        case adDate:
+    switch (FormOf(field.Type)) {
+        case CellForm::Date:
             PutCell(out, date);
             break;
-        case adDBDate:
+        case CellForm::DbDate:
             PutCell(out, DbDate{ts.Year, ts.Month, ts.Day});
             break;
-        case adDBTime:
+        case CellForm::DbTime:
             PutCell(out, DbTime{ts.Hour, ts.Minute, ts.Second});
             break;
-        case adDBTimeStamp:
+        case CellForm::DbTimestamp:
             PutCell(out, ts);
             break;
         default: {
@@ -223,47 +223,8 @@ TextRef CellCodec::TextOf(const VariantCell& cell) {
 }
 
 VARTYPE CellCodec::AutomationType(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-            return VT_I1;
-        case adSmallInt:
-            return VT_I2;
-        case adInteger:
-            return VT_I4;
-        case adBigInt:
-            return VT_I8;
-        case adUnsignedTinyInt:
-            return VT_UI1;
-        case adUnsignedSmallInt:
-            return VT_UI2;
-        case adUnsignedInt:
-            return VT_UI4;
-        case adUnsignedBigInt:
-            return VT_UI8;
-        case adSingle:
-            return VT_R4;
-        case adDouble:
-            return VT_R8;
-        case adCurrency:
-            return VT_CY;
-        case adBoolean:
-            return VT_BOOL;
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
-            return VT_DECIMAL;
-        case adDate:
-        case adDBDate:
-        case adDBTime:
-        case adDBTimeStamp:
-        case adFileTime:
-            return VT_DATE;
-        case adVariant:
-        case adChapter:
-            return VT_EMPTY;
-        default:
-            return VT_BSTR;
-    }
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr ? info->Vt : static_cast<VARTYPE>(VT_BSTR);
 }
 
 AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepared& out) {
@@ -316,56 +277,54 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
     }
     const VARIANT& c = converted.Raw();
     AdoResult r = AdoResult::Success();
-    switch (field.Type) {
-        case adTinyInt:
+    switch (FormOf(field.Type)) {
+        case CellForm::I1:
             PutCell(result, static_cast<int8_t>(c.cVal));
             break;
-        case adUnsignedTinyInt:
+        case CellForm::UI1:
             PutCell(result, c.bVal);
             break;
-        case adSmallInt:
+        case CellForm::I2:
             PutCell(result, c.iVal);
             break;
-        case adUnsignedSmallInt:
+        case CellForm::UI2:
             PutCell(result, c.uiVal);
             break;
-        case adInteger:
+        case CellForm::I4:
             PutCell(result, c.lVal);
             break;
-        case adUnsignedInt:
+        case CellForm::UI4:
             PutCell(result, c.ulVal);
             break;
-        case adBigInt:
+        case CellForm::I8:
             PutCell(result, c.llVal);
             break;
-        case adUnsignedBigInt:
+        case CellForm::UI8:
             PutCell(result, c.ullVal);
             break;
-        case adSingle:
+        case CellForm::R4:
             PutCell(result, c.fltVal);
             break;
-        case adDouble:
+        case CellForm::R8:
             PutCell(result, c.dblVal);
             break;
-        case adCurrency:
+        case CellForm::Currency:
             PutCell(result, c.cyVal);
             break;
-        case adBoolean:
+        case CellForm::Boolean:
             PutCell(result, static_cast<VARIANT_BOOL>(c.boolVal ? VARIANT_TRUE : VARIANT_FALSE));
             break;
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
+        case CellForm::Decimal:
             r = PrepareDecimal(field, c.decVal, result);
             break;
-        case adDate:
-        case adDBDate:
-        case adDBTime:
-        case adDBTimeStamp:
-        case adFileTime:
+        case CellForm::Date:
+        case CellForm::DbDate:
+        case CellForm::DbTime:
+        case CellForm::DbTimestamp:
+        case CellForm::FileTime:
             r = PrepareDate(field, c.date, result);
             break;
-        case adGUID: {
+        case CellForm::Guid: {
             GUID guid;
             if (!TextForms::ParseGuid(BstrToUtf8(c.bstrVal), guid)) {
                 return DoesNotFit(field,
@@ -374,9 +333,7 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
             PutCell(result, guid);
             break;
         }
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary:
+        case CellForm::Binary:
             r = PrepareBinary(field, c.bstrVal, result);
             break;
         default:
@@ -430,66 +387,64 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
         *out = v;
         return AdoResult::Success();
     }
-    switch (field.Type) {
-        case adTinyInt:
+    switch (FormOf(field.Type)) {
+        case CellForm::I1:
             v.vt = VT_I1;
             v.cVal = static_cast<char>(store.Get<int8_t>(row, column));
             break;
-        case adUnsignedTinyInt:
+        case CellForm::UI1:
             v.vt = VT_UI1;
             v.bVal = store.Get<uint8_t>(row, column);
             break;
-        case adSmallInt:
+        case CellForm::I2:
             v.vt = VT_I2;
             v.iVal = store.Get<int16_t>(row, column);
             break;
-        case adUnsignedSmallInt:
+        case CellForm::UI2:
             v.vt = VT_UI2;
             v.uiVal = store.Get<uint16_t>(row, column);
             break;
-        case adInteger:
+        case CellForm::I4:
             v.vt = VT_I4;
             v.lVal = store.Get<int32_t>(row, column);
             break;
-        case adUnsignedInt:
+        case CellForm::UI4:
             v.vt = VT_UI4;
             v.ulVal = store.Get<uint32_t>(row, column);
             break;
-        case adBigInt:
+        case CellForm::I8:
             v.vt = VT_I8;
             v.llVal = store.Get<int64_t>(row, column);
             break;
-        case adUnsignedBigInt:
+        case CellForm::UI8:
             v.vt = VT_UI8;
             v.ullVal = store.Get<uint64_t>(row, column);
             break;
-        case adSingle:
+        case CellForm::R4:
             v.vt = VT_R4;
             v.fltVal = store.Get<float>(row, column);
             break;
-        case adDouble:
+        case CellForm::R8:
             v.vt = VT_R8;
             v.dblVal = store.Get<double>(row, column);
             break;
-        case adCurrency:
+        case CellForm::Currency:
             v.vt = VT_CY;
             v.cyVal = store.Get<CY>(row, column);
             break;
-        case adBoolean:
+        case CellForm::Boolean:
             v.vt = VT_BOOL;
             v.boolVal = store.Get<VARIANT_BOOL>(row, column);
             break;
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
+        case CellForm::Decimal:
             v.decVal = store.Get<DECIMAL>(row, column);
             v.vt = VT_DECIMAL;
             break;
-        case adDate:
+        case CellForm::Date:
             v.vt = VT_DATE;
             v.date = store.Get<DATE>(row, column);
             break;
-        case adDBDate: {
+        case CellForm::DbDate: {
             const DbDate d = store.Get<DbDate>(row, column);
             v.vt = VT_DATE;
             if (!DateParts::ToDate(DbTimestamp{d.Year, d.Month, d.Day, 0, 0, 0, 0}, v.date)) {
@@ -497,14 +452,14 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
             }
             break;
         }
-        case adDBTime: {
+        case CellForm::DbTime: {
             const DbTime t = store.Get<DbTime>(row, column);
             v.vt = VT_DATE;
             v.date = (t.Hour * 3600.0 + t.Minute * 60.0 + t.Second) / 86400.0;
             break;
         }
-        case adDBTimeStamp:
-        case adFileTime: {
+        case CellForm::DbTimestamp:
+        case CellForm::FileTime: {
             DbTimestamp ts{};
             if (field.Type == adFileTime) {
                 DateParts::FromFileTime(store.Get<FileTimeTicks>(row, column), ts);
@@ -522,13 +477,11 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
             }
             break;
         }
-        case adGUID:
+        case CellForm::Guid:
             return AllocString(TextForms::FormatGuid(store.Get<GUID>(row, column)), out);
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary:
+        case CellForm::Binary:
             return AllocString(TextForms::FormatHex(store.Text(row, column)), out);
-        case adVariant: {
+        case CellForm::Variant: {
             const VariantCell cell = store.Get<VariantCell>(row, column);
             if (cell.Vt == VT_BSTR) {
                 return AllocString(store.Bytes(TextOf(cell)), out);
@@ -536,7 +489,7 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
             v = ScalarOf(cell);
             break;
         }
-        case adChapter:
+        case CellForm::Chapter:
             v.vt = VT_EMPTY;
             break;
         default:

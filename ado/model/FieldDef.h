@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "ado/Recordset.h"
+#include "ado/model/DataTypes.h"
 
 class Rowset;
 

@@ -1,7 +1,5 @@
 #include "ado/model/FieldRules.h"
 
-#include "ado/model/CellTypes.h"
-
 namespace {
 
 constexpr LONG kRecordOnlyFlags =
@@ -10,94 +8,6 @@ constexpr LONG kRecordOnlyFlags =
 constexpr uint32_t kUnbounded = 4294967295u;
 
 }  // namespace
-
-uint32_t FieldRules::FixedSize(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-        case adUnsignedTinyInt:
-            return 1;
-        case adSmallInt:
-        case adUnsignedSmallInt:
-        case adBoolean:
-            return 2;
-        case adInteger:
-        case adUnsignedInt:
-        case adSingle:
-            return 4;
-        case adBigInt:
-        case adUnsignedBigInt:
-        case adDouble:
-        case adCurrency:
-            return 8;
-        case adDBDate:
-        case adDBTime:
-            return 6;
-        case adDecimal:
-        case adDate:
-        case adDBTimeStamp:
-        case adFileTime:
-        case adGUID:
-            return 16;
-        case adNumeric:
-            return 19;
-        default:
-            return 0;
-    }
-}
-
-bool FieldRules::IsFixedLength(DataTypeEnum type) {
-    return IsFixedSize(type) || type == adChar || type == adWChar || type == adBinary;
-}
-
-bool FieldRules::IsStorable(DataTypeEnum type) {
-    return IsFixedSize(type) || IsText(type) || IsBinary(type) || type == adVariant ||
-           type == adVarNumeric || type == adChapter;
-}
-
-size_t FieldRules::CellSize(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-        case adUnsignedTinyInt:
-            return 1;
-        case adSmallInt:
-        case adUnsignedSmallInt:
-            return 2;
-        case adBoolean:
-            return sizeof(VARIANT_BOOL);
-        case adInteger:
-        case adUnsignedInt:
-        case adSingle:
-            return 4;
-        case adBigInt:
-        case adUnsignedBigInt:
-        case adDouble:
-            return 8;
-        case adCurrency:
-            return sizeof(CY);
-        case adDate:
-            return sizeof(DATE);
-        case adDBDate:
-            return sizeof(DbDate);
-        case adDBTime:
-            return sizeof(DbTime);
-        case adDBTimeStamp:
-            return sizeof(DbTimestamp);
-        case adFileTime:
-            return sizeof(FileTimeTicks);
-        case adGUID:
-            return sizeof(GUID);
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
-            return sizeof(DECIMAL);
-        case adVariant:
-            return sizeof(VariantCell);
-        case adChapter:
-            return sizeof(ChapterRef);
-        default:
-            return sizeof(TextRef);
-    }
-}
 
 AdoResult FieldRules::MakeAppended(std::string_view name, DataTypeEnum type, LONG definedSize,
                                    LONG attributes, FieldDef& out) {
@@ -108,7 +18,8 @@ AdoResult FieldRules::MakeAppended(std::string_view name, DataTypeEnum type, LON
         return AdoResult::Failure(AdoError::MultipleStepErrors,
                                   "a field cannot hold errors or object references");
     }
-    if (!IsStorable(type) || type == adVarNumeric || type == adChapter) {
+    const DataTypeInfo* info = FindDataType(type);
+    if (info == nullptr || !info->Is(TypeFlag::Appendable)) {
         return AdoResult::Failure(AdoError::InvalidArgument,
                                   "data type " + std::to_string(type) + " cannot be appended");
     }

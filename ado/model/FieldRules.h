@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ado/model/AdoResult.h"
+#include "ado/model/DataTypes.h"
 #include "ado/model/FieldDef.h"
 
 class FieldRules {
@@ -31,32 +32,38 @@ class FieldRules {
 
     // The storage size a fixed-size type always has (adInteger 4, adDate 16, ...); 0 for
     // variable-length types, adVariant and adChapter.
-    static uint32_t FixedSize(DataTypeEnum type);
+    static uint32_t FixedSize(DataTypeEnum type) {
+        const DataTypeInfo* info = FindDataType(type);
+        return info != nullptr ? info->FixedSize : 0;
+    }
     static bool IsFixedSize(DataTypeEnum type) { return FixedSize(type) != 0; }
     // Types that carry adFldFixed: the fixed-size ones plus adChar, adWChar and adBinary
     // (fixed length n, padded).
-    static bool IsFixedLength(DataTypeEnum type);
+    static bool IsFixedLength(DataTypeEnum type) { return Has(type, TypeFlag::FixedLength); }
     // adLongVarChar, adLongVarWChar, adLongVarBinary and adBSTR.
-    static bool IsLong(DataTypeEnum type) {
-        return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary ||
-               type == adBSTR;
-    }
+    static bool IsLong(DataTypeEnum type) { return Has(type, TypeFlag::Long); }
     // Any of the string types (ANSI, Unicode, BSTR).
-    static bool IsText(DataTypeEnum type) {
-        return IsAnsiText(type) || type == adWChar || type == adVarWChar ||
-               type == adLongVarWChar || type == adBSTR;
-    }
-    static bool IsAnsiText(DataTypeEnum type) {
-        return type == adChar || type == adVarChar || type == adLongVarChar;
-    }
-    static bool IsBinary(DataTypeEnum type) {
-        return type == adBinary || type == adVarBinary || type == adLongVarBinary;
-    }
+    static bool IsText(DataTypeEnum type) { return IsForm(type, CellForm::Text); }
+    static bool IsAnsiText(DataTypeEnum type) { return Has(type, TypeFlag::Ansi); }
+    static bool IsBinary(DataTypeEnum type) { return IsForm(type, CellForm::Binary); }
     // A type a rowset can hold at all (what the reader may produce): the appendable types plus
     // adVarNumeric and adChapter.
-    static bool IsStorable(DataTypeEnum type);
+    static bool IsStorable(DataTypeEnum type) { return FindDataType(type) != nullptr; }
 
     // Bytes a cell of this type takes in a row record (text and binary hold a reference into
-    // the rowset's text arena).
-    static size_t CellSize(DataTypeEnum type);
+    // the rowset's text arena, as does a type no rowset stores).
+    static size_t CellSize(DataTypeEnum type) {
+        const DataTypeInfo* info = FindDataType(type);
+        return info != nullptr ? info->CellSize : sizeof(TextRef);
+    }
+
+  private:
+    static bool Has(DataTypeEnum type, uint8_t flag) {
+        const DataTypeInfo* info = FindDataType(type);
+        return info != nullptr && info->Is(flag);
+    }
+    static bool IsForm(DataTypeEnum type, CellForm form) {
+        const DataTypeInfo* info = FindDataType(type);
+        return info != nullptr && info->Form == form;
+    }
 };

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ado/Recordset.h"
 #include "ado/model/CellTypes.h"
+#include "ado/model/DataTypes.h"
 
 class RowStore {
   public:

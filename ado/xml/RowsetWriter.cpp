@@ -75,61 +75,10 @@ struct TypeText {
     std::string_view dbtype;
 };
 
+// How the schema declares a type; a type no rowset stores is declared a plain string.
 TypeText TypeTextOf(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-            return {"i1", {}};
-        case adSmallInt:
-            return {"i2", {}};
-        case adInteger:
-            return {"int", {}};
-        case adBigInt:
-            return {"i8", {}};
-        case adUnsignedTinyInt:
-            return {"ui1", {}};
-        case adUnsignedSmallInt:
-            return {"ui2", {}};
-        case adUnsignedInt:
-            return {"ui4", {}};
-        case adUnsignedBigInt:
-            return {"ui8", {}};
-        case adSingle:
-            return {"r4", {}};
-        case adDouble:
-            return {"float", {}};
-        case adCurrency:
-            return {"number", "currency"};
-        case adDecimal:
-            return {"number", "decimal"};
-        case adNumeric:
-            return {"number", "numeric"};
-        case adVarNumeric:
-            return {"number", "varnumeric"};
-        case adBoolean:
-            return {"boolean", {}};
-        case adDate:
-            return {"dateTime", "variantdate"};
-        case adDBDate:
-            return {"date", {}};
-        case adDBTime:
-            return {"time", {}};
-        case adDBTimeStamp:
-            return {"dateTime", "timestamp"};
-        case adFileTime:
-            return {"dateTime", "filetime"};
-        case adGUID:
-            return {"uuid", {}};
-        case adChar:
-        case adVarChar:
-        case adLongVarChar:
-            return {"string", "str"};
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary:
-            return {"bin.hex", {}};
-        default:
-            return {"string", {}};
-    }
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr ? TypeText{info->DtType, info->DbType} : TypeText{"string", {}};
 }
 
 enum class RowKind {

@@ -334,51 +334,8 @@ AdoResult Reader::Finish(const DeclaredType& declared, FieldDef& def) {
     const std::string dbtype = declared.dbtype.value_or("");
     DataTypeEnum t = adEmpty;
     bool unboundedString = false;
-    if (type == "i1") {
-        t = adTinyInt;
-    } else if (type == "i2") {
-        t = adSmallInt;
-    } else if (type == "int" || type == "i4") {
-        t = adInteger;
-    } else if (type == "i8") {
-        t = adBigInt;
-    } else if (type == "ui1") {
-        t = adUnsignedTinyInt;
-    } else if (type == "ui2") {
-        t = adUnsignedSmallInt;
-    } else if (type == "ui4") {
-        t = adUnsignedInt;
-    } else if (type == "ui8") {
-        t = adUnsignedBigInt;
-    } else if (type == "r4") {
-        t = adSingle;
-    } else if (type == "float" || type == "r8") {
-        t = adDouble;
-    } else if (type == "boolean") {
-        t = adBoolean;
-    } else if (type == "uuid") {
-        t = adGUID;
-    } else if (type == "date") {
-        t = adDBDate;
-    } else if (type == "time") {
-        t = adDBTime;
-    } else if (type == "currency") {
-        t = adCurrency;
-    } else if (type == "decimal") {
-        t = adDecimal;
-    } else if (type == "dateTime") {
-        t = dbtype == "variantdate" ? adDate : dbtype == "filetime" ? adFileTime : adDBTimeStamp;
-    } else if (type == "number") {
-        if (dbtype == "currency") {
-            t = adCurrency;
-        } else if (dbtype == "decimal") {
-            t = adDecimal;
-        } else if (dbtype == "numeric") {
-            t = adNumeric;
-        } else {
-            // Without a known dbtype ADO reads a variable-length number of the given width.
-            t = adVarNumeric;
-        }
+    if (const DataTypeInfo* scalar = FindDeclaredScalar(type, dbtype)) {
+        t = scalar->Type;
     } else if (type == "bin.hex") {
         t = declared.fixed                             ? adBinary
             : (declared.isLong || !declared.maxLength) ? adLongVarBinary

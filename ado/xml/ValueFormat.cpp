@@ -198,78 +198,75 @@ bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, 
                        std::string& out) {
     char buffer[kBufferSize];
     size_t n = 0;
-    switch (field.Type) {
-        case adTinyInt:
+    switch (FormOf(field.Type)) {
+        case CellForm::I1:
             n = Int64(store.Get<int8_t>(row, column), buffer);
             break;
-        case adSmallInt:
+        case CellForm::I2:
             n = Int64(store.Get<int16_t>(row, column), buffer);
             break;
-        case adInteger:
+        case CellForm::I4:
             n = Int64(store.Get<int32_t>(row, column), buffer);
             break;
-        case adBigInt:
+        case CellForm::I8:
             n = Int64(store.Get<int64_t>(row, column), buffer);
             break;
-        case adUnsignedTinyInt:
+        case CellForm::UI1:
             n = UInt64(store.Get<uint8_t>(row, column), buffer);
             break;
-        case adUnsignedSmallInt:
+        case CellForm::UI2:
             n = UInt64(store.Get<uint16_t>(row, column), buffer);
             break;
-        case adUnsignedInt:
+        case CellForm::UI4:
             n = UInt64(store.Get<uint32_t>(row, column), buffer);
             break;
-        case adUnsignedBigInt:
+        case CellForm::UI8:
             n = UInt64(store.Get<uint64_t>(row, column), buffer);
             break;
-        case adSingle:
+        case CellForm::R4:
             n = Single(store.Get<float>(row, column), buffer);
             break;
-        case adDouble:
+        case CellForm::R8:
             n = Double(store.Get<double>(row, column), buffer);
             break;
-        case adCurrency:
+        case CellForm::Currency:
             n = Currency(store.Get<CY>(row, column), buffer);
             break;
-        case adBoolean:
+        case CellForm::Boolean:
             n = Boolean(store.Get<VARIANT_BOOL>(row, column), buffer);
             break;
-        case adDate:
+        case CellForm::Date:
             n = Date(store.Get<DATE>(row, column), buffer);
             break;
-        case adDBTimeStamp:
+        case CellForm::DbTimestamp:
             n = Timestamp(store.Get<DbTimestamp>(row, column), buffer);
             break;
-        case adFileTime:
+        case CellForm::FileTime:
             n = FileTime(store.Get<FileTimeTicks>(row, column), buffer);
             break;
-        case adDBDate:
+        case CellForm::DbDate:
             n = DbDateText(store.Get<DbDate>(row, column), buffer);
             break;
-        case adDBTime:
+        case CellForm::DbTime:
             n = DbTimeText(store.Get<DbTime>(row, column), buffer);
             break;
-        case adNumeric:
-            out = Numeric(store.Get<DECIMAL>(row, column), field.NumericScale);
+        case CellForm::Decimal:
+            // adNumeric writes every digit of its scale; the others only the digits they hold.
+            out = field.Type == adNumeric
+                      ? Numeric(store.Get<DECIMAL>(row, column), field.NumericScale)
+                      : Decimal(store.Get<DECIMAL>(row, column));
             return true;
-        case adDecimal:
-        case adVarNumeric:
-            out = Decimal(store.Get<DECIMAL>(row, column));
-            return true;
-        case adGUID:
+        case CellForm::Guid:
             out = TextForms::FormatGuid(store.Get<GUID>(row, column));
             return true;
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary:
+        case CellForm::Binary:
             out.clear();
             TextForms::AppendHex(store.Text(row, column), out);
             return true;
-        case adChapter:
+        case CellForm::Chapter:
             out.clear();
             return true;
-        case adVariant: {
+        case CellForm::Variant: {
             const VariantCell cell = store.Get<VariantCell>(row, column);
             if (cell.Vt == VT_BSTR) {
                 out.assign(store.Bytes(CellCodec::TextOf(cell)));

@@ -297,24 +297,24 @@ bool ValueParser::ParseTime(std::string_view text, DbTime& out) {
 
 bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
                         size_t column, std::string& why) {
-    switch (field.Type) {
-        case adTinyInt:
+    switch (FormOf(field.Type)) {
+        case CellForm::I1:
             return StoreInteger<int8_t>(text, store, row, column, why);
-        case adSmallInt:
+        case CellForm::I2:
             return StoreInteger<int16_t>(text, store, row, column, why);
-        case adInteger:
+        case CellForm::I4:
             return StoreInteger<int32_t>(text, store, row, column, why);
-        case adBigInt:
+        case CellForm::I8:
             return StoreInteger<int64_t>(text, store, row, column, why);
-        case adUnsignedTinyInt:
+        case CellForm::UI1:
             return StoreInteger<uint8_t>(text, store, row, column, why);
-        case adUnsignedSmallInt:
+        case CellForm::UI2:
             return StoreInteger<uint16_t>(text, store, row, column, why);
-        case adUnsignedInt:
+        case CellForm::UI4:
             return StoreInteger<uint32_t>(text, store, row, column, why);
-        case adUnsignedBigInt:
+        case CellForm::UI8:
             return StoreInteger<uint64_t>(text, store, row, column, why);
-        case adSingle: {
+        case CellForm::R4: {
             float v;
             if (!ParseSingle(text, v)) {
                 why = "a finite single-precision number";
@@ -323,7 +323,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, v);
             return true;
         }
-        case adDouble: {
+        case CellForm::R8: {
             double v;
             if (!ParseDouble(text, v)) {
                 why = "a finite number";
@@ -332,7 +332,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, v);
             return true;
         }
-        case adCurrency: {
+        case CellForm::Currency: {
             CY v;
             if (!ParseCurrency(text, v)) {
                 why = "a currency amount from -922337203685477.5808 to 922337203685477.5807";
@@ -341,7 +341,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, v);
             return true;
         }
-        case adBoolean: {
+        case CellForm::Boolean: {
             VARIANT_BOOL v;
             if (!ParseBoolean(text, v)) {
                 why = "True or False";
@@ -350,13 +350,11 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, v);
             return true;
         }
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
+        case CellForm::Decimal:
             return StoreDecimal(field, text, store, row, column, why);
-        case adDate:
-        case adDBTimeStamp:
-        case adFileTime: {
+        case CellForm::Date:
+        case CellForm::DbTimestamp:
+        case CellForm::FileTime: {
             DbTimestamp ts;
             if (!ParseTimestamp(text, ts)) {
                 why = "a date and time written yyyy-mm-ddThh:mm:ss";
@@ -381,7 +379,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             }
             return true;
         }
-        case adDBDate: {
+        case CellForm::DbDate: {
             DbDate d;
             if (!ParseDate(text, d)) {
                 why = "a date written yyyy-mm-dd";
@@ -390,7 +388,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, d);
             return true;
         }
-        case adDBTime: {
+        case CellForm::DbTime: {
             DbTime t;
             if (!ParseTime(text, t)) {
                 why = "a time written hh:mm:ss";
@@ -399,7 +397,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, t);
             return true;
         }
-        case adGUID: {
+        case CellForm::Guid: {
             GUID g;
             if (!TextForms::ParseGuid(text, g)) {
                 why = "a GUID in braces";
@@ -408,9 +406,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, g);
             return true;
         }
-        case adBinary:
-        case adVarBinary:
-        case adLongVarBinary: {
+        case CellForm::Binary: {
             std::string bytes;
             TextForms::ParseHexPrefix(text, bytes);
             if (bytes.empty()) {
@@ -421,7 +417,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             }
             return true;
         }
-        case adVariant: {
+        case CellForm::Variant: {
             VariantCell cell{};
             cell.Vt = VT_BSTR;
             const TextRef ref = store.StoreBytes(text);
@@ -429,7 +425,7 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             store.Put(row, column, cell);
             return true;
         }
-        case adChapter:
+        case CellForm::Chapter:
             why = "child rows, not an attribute";
             return false;
         default:

@@ -73,77 +73,9 @@ constexpr size_t kRowsMeasured = 1000;
 
 }  // namespace
 
-const char* RecordsetTable::TypeName(DataTypeEnum type) {
-    switch (type) {
-        case adTinyInt:
-            return "adTinyInt";
-        case adSmallInt:
-            return "adSmallInt";
-        case adInteger:
-            return "adInteger";
-        case adBigInt:
-            return "adBigInt";
-        case adUnsignedTinyInt:
-            return "adUnsignedTinyInt";
-        case adUnsignedSmallInt:
-            return "adUnsignedSmallInt";
-        case adUnsignedInt:
-            return "adUnsignedInt";
-        case adUnsignedBigInt:
-            return "adUnsignedBigInt";
-        case adSingle:
-            return "adSingle";
-        case adDouble:
-            return "adDouble";
-        case adCurrency:
-            return "adCurrency";
-        case adDecimal:
-            return "adDecimal";
-        case adNumeric:
-            return "adNumeric";
-        case adVarNumeric:
-            return "adVarNumeric";
-        case adBoolean:
-            return "adBoolean";
-        case adDate:
-            return "adDate";
-        case adDBDate:
-            return "adDBDate";
-        case adDBTime:
-            return "adDBTime";
-        case adDBTimeStamp:
-            return "adDBTimeStamp";
-        case adFileTime:
-            return "adFileTime";
-        case adGUID:
-            return "adGUID";
-        case adChar:
-            return "adChar";
-        case adVarChar:
-            return "adVarChar";
-        case adLongVarChar:
-            return "adLongVarChar";
-        case adWChar:
-            return "adWChar";
-        case adVarWChar:
-            return "adVarWChar";
-        case adLongVarWChar:
-            return "adLongVarWChar";
-        case adBSTR:
-            return "adBSTR";
-        case adBinary:
-            return "adBinary";
-        case adVarBinary:
-            return "adVarBinary";
-        case adLongVarBinary:
-            return "adLongVarBinary";
-        case adVariant:
-            return "adVariant";
-        case adChapter:
-            return "adChapter";
-        default:
-            return "unknown";
-    }
+std::string_view RecordsetTable::TypeName(DataTypeEnum type) {
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr ? info->Name : std::string_view("unknown");
 }
 
 std::string RecordsetTable::CellText(RowId row, size_t column) const {

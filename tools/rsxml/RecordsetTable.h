@@ -3,6 +3,7 @@
 // aligned table with each row's pending state, and its visible rows as CSV.
 
 #include <iosfwd>
+#include <string_view>
 
 #include "ado/model/Rowset.h"
 
@@ -19,7 +20,7 @@ class RecordsetTable {
     void WriteCsv(std::ostream& out) const;
 
     // The type's ADO name ("adInteger").
-    static const char* TypeName(DataTypeEnum type);
+    static std::string_view TypeName(DataTypeEnum type);
 
   private:
     std::string CellText(RowId row, size_t column) const;
