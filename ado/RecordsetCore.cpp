@@ -1,10 +1,10 @@
 #include "ado/RecordsetCore.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "base/AsciiCase.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/OleVariant.h"
@@ -25,20 +25,6 @@ std::u16string_view Trimmed(std::u16string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i] < 0x80 ? static_cast<char16_t>(std::tolower(a[i])) : a[i];
-        char16_t y = b[i] < 0x80 ? static_cast<char16_t>(std::tolower(b[i])) : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The persistence provider is the one connection a file-backed recordset can name.

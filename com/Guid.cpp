@@ -1,6 +1,7 @@
 // The braced text form of identifiers: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 
 #include "com/Guid.h"
+#include "base/TextScan.h"
 
 namespace {
 
@@ -10,19 +11,6 @@ constexpr int kGuidTextLength = 38;
 // the group sizes are 8, 4, 4, 4 and 12 digits.
 constexpr bool IsDashPosition(int i) {
     return i == 9 || i == 14 || i == 19 || i == 24;
-}
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
 }
 
 // The 16 bytes in text order: Data1 (4, big-endian in the text), Data2 (2), Data3 (2),
@@ -93,8 +81,8 @@ HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid) {
             ++pos;
             continue;
         }
-        int high = HexValue(text[pos]);
-        int low = high < 0 ? -1 : HexValue(text[pos + 1]);
+        int high = HexDigitValue(text[pos]);
+        int low = high < 0 ? -1 : HexDigitValue(text[pos + 1]);
         if (low < 0) {
             return CO_E_CLASSSTRING;
         }

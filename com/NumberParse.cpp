@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/TextScan.h"
 #include "com/Variant.h"
 
 namespace {
@@ -28,26 +29,13 @@ bool IsDigit(OLECHAR c) {
     return c >= u'0' && c <= u'9';
 }
 
-int HexValue(OLECHAR c) {
-    if (IsDigit(c)) {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 // Reads the digits of "&H..." or "&O..." from `i`; false when there are none.
 bool ReadRadixDigits(std::u16string_view text, size_t& i, int shift, uint64_t& bits,
                      bool& overflow) {
     const int base = 1 << shift;
     const size_t start = i;
     while (i < text.size()) {
-        const int value = HexValue(text[i]);
+        const int value = HexDigitValue(text[i]);
         if (value < 0 || value >= base) {
             break;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Calendar.h"
 #include "com/Bstr.h"
 #include "com/Locale.h"
 #include "com/Variant.h"
@@ -16,35 +17,6 @@ constexpr long kDayZero = -25569;
 constexpr long kFirstDay = -657434;
 constexpr long kLastDay = 2958465;
 constexpr long kSecondsPerDay = 86400;
-
-// Days from 1 January 1970 in the proleptic Gregorian calendar.
-long DaysFromCivil(long year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<long>(dayOfEra) - 719468;
-}
-
-void CivilFromDays(long days, long& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const long era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    year = static_cast<long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-unsigned DaysInMonth(long year, unsigned month) {
-    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 void AppendNumber(std::u16string& text, unsigned value, size_t width) {
     const std::string digits = std::to_string(value);
@@ -68,7 +40,7 @@ INT VariantTimeToSystemTime(DATE value, SYSTEMTIME* out) {
     if (day < kFirstDay || day > kLastDay) {
         return FALSE;
     }
-    long year = 0;
+    int64_t year = 0;
     unsigned month = 0;
     unsigned dayOfMonth = 0;
     const long unixDay = day + kDayZero;

@@ -1,20 +1,13 @@
 #include "db/ADODataSet.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ado/RecordsetCalls.h"
+#include "base/AsciiCase.h"
 #include "base/Exception.h"
 #include "db/DataSource.h"
 
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 // The extension as the platform takes it: from the last full stop after the last separator.
 std::string FileExtension(const std::string& fileName) {
@@ -104,7 +97,7 @@ void TADODataSet::OpenFields() {
 
 TField* TADODataSet::FindField(std::string_view name) const {
     for (const auto& field : fields_) {
-        if (SameTextAscii(field->FieldName(), name)) {
+        if (EqualsIgnoringAsciiCase(field->FieldName(), name)) {
             return field.get();
         }
     }
@@ -466,9 +459,7 @@ void TADODataSet::UpdateRecord() {
 void TADODataSet::SaveToFile(const std::string& fileName, TPersistFormat format) {
     CheckActive();
     CheckBrowseMode();
-    std::string extension = FileExtension(fileName);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = AsciiLowerCase(FileExtension(fileName));
     PersistFormatEnum persist =
         extension == ".xml" ? adPersistXML : static_cast<PersistFormatEnum>(format);
     RecordsetSave(recordset_.Get(), fileName, persist);

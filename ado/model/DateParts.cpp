@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/Calendar.h"
+
 namespace {
 
 constexpr int64_t kMsPerDay = 86'400'000;
@@ -9,45 +11,13 @@ constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kSecondsPerDay = 86'400;
 
 int64_t DateEpochDays() {
-    return DateParts::DaysFromCivil(1899, 12, 30);
+    return DaysFromCivil(1899, 12, 30);
 }
 int64_t FileTimeEpochDays() {
-    return DateParts::DaysFromCivil(1601, 1, 1);
+    return DaysFromCivil(1601, 1, 1);
 }
 
 }  // namespace
-
-// H. Hinnant's civil-from-days algorithms (public domain), for the proleptic Gregorian
-// calendar.
-int64_t DateParts::DaysFromCivil(int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void DateParts::CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
-}
-
-bool DateParts::IsValidDay(int year, int month, int day) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
 
 bool DateParts::IsValid(const DbTimestamp& ts) {
     return IsValidDay(ts.Year, ts.Month, ts.Day) && ts.Hour < 24 && ts.Minute < 60 &&

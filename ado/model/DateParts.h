@@ -28,12 +28,7 @@ class DateParts {
     static bool FromFileTime(FileTimeTicks ticks, DbTimestamp& out);
     static bool ToFileTime(const DbTimestamp& ts, FileTimeTicks& out);
 
-    // Whether the fields name a real day and time (month 1..12, day within the month, hour
-    // 0..23, minute and second 0..59, fraction below one second).
+    // Whether the fields name a real day (base/Calendar.h) and time (hour 0..23, minute and
+    // second 0..59, fraction below one second).
     static bool IsValid(const DbTimestamp& ts);
-    static bool IsValidDay(int year, int month, int day);
-
-    // Days from 1970-01-01 to the given day, and back.
-    static int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
-    static void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
 };

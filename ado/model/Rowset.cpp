@@ -4,28 +4,9 @@
 
 #include "ado/model/CellCodec.h"
 #include "ado/model/FieldRules.h"
+#include "base/AsciiCase.h"
 
 namespace {
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool IsPending(RowStatus s) {
     return s == RowStatus::Modified || s == RowStatus::Inserted || s == RowStatus::Deleted;

@@ -1,22 +1,10 @@
 #include "ado/model/TextForms.h"
+#include "base/TextScan.h"
 
 namespace {
 
 constexpr char kHexLower[] = "0123456789abcdef";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -31,21 +19,13 @@ void AppendUpperHex(uint64_t value, int digits, std::string& out) {
 bool ReadHex(std::string_view text, size_t& pos, int digits, uint64_t& value) {
     value = 0;
     for (int k = 0; k < digits; ++k, ++pos) {
-        const int d = pos < text.size() ? HexDigit(text[pos]) : -1;
+        const int d = pos < text.size() ? HexDigitValue(text[pos]) : -1;
         if (d < 0) {
             return false;
         }
         value = value << 4 | static_cast<unsigned>(d);
     }
     return true;
-}
-
-bool Expect(std::string_view text, size_t& pos, char c) {
-    if (pos < text.size() && text[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -121,7 +101,7 @@ bool TextForms::ParseHexPrefix(std::string_view text, std::string& out) {
         if (IsSpace(c)) {
             continue;
         }
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) {
             return false;
         }

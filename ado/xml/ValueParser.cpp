@@ -8,6 +8,8 @@
 #include "ado/model/DecimalValue.h"
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
+#include "base/Calendar.h"
+#include "base/TextScan.h"
 
 namespace {
 
@@ -43,14 +45,6 @@ bool ReadDigits(std::string_view text, size_t& pos, int count, int& out) {
         out = out * 10 + (text[pos] - '0');
     }
     return true;
-}
-
-bool Expect(std::string_view text, size_t& pos, char c) {
-    if (pos < text.size() && text[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
 }
 
 template <class T>
@@ -273,7 +267,7 @@ bool ValueParser::ParseDate(std::string_view text, DbDate& out) {
     if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') ||
         !ReadDigits(text, pos, 2, month) || !Expect(text, pos, '-') ||
         !ReadDigits(text, pos, 2, day) || pos != text.size() || year < 1 ||
-        !DateParts::IsValidDay(year, month, day)) {
+        !IsValidDay(year, month, day)) {
         return false;
     }
     out = DbDate{static_cast<int16_t>(year), static_cast<uint16_t>(month),
