@@ -64,7 +64,8 @@ AdoResult EditBuffer::Commit(Rowset& rowset, RowId* row) {
         if (AdoResult r = rowset.SetValue(target, c, values[c].Raw()); !r) {
             // Only memory can fail here; an added row that could not be filled goes again.
             if (mode_ == adEditAdd) {
-                rowset.DeleteRow(target);
+                // A row this call added is pending and visible, so it always deletes.
+                static_cast<void>(rowset.DeleteRow(target));
             }
             return r;
         }

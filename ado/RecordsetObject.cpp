@@ -15,7 +15,8 @@ RecordsetObject::RecordsetObject() : core_(std::make_shared<RecordsetCore>()) {}
 
 ComPtr<RecordsetObject> RecordsetObject::OverRows(std::unique_ptr<Rowset> rows) {
     ComPtr<RecordsetObject> recordset = MakeObject<RecordsetObject>();
-    recordset->core_->OpenRows(std::move(rows));
+    // A recordset made this moment is closed, so opening it over the rows always succeeds.
+    static_cast<void>(recordset->core_->OpenRows(std::move(rows)));
     return recordset;
 }
 

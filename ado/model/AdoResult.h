@@ -13,7 +13,7 @@
 #include "ado/model/AdoErrorCodes.h"
 #include "com/Types.h"
 
-struct AdoResult {
+struct [[nodiscard]] AdoResult {
     HRESULT Code = S_OK;
     // ADO's description, exactly as ADO gives it; empty on success.
     std::string Description;

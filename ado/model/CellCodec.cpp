@@ -462,7 +462,9 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
         case CellForm::FileTime: {
             DbTimestamp ts{};
             if (field.Type == adFileTime) {
-                DateParts::FromFileTime(store.Get<FileTimeTicks>(row, column), ts);
+                // Ticks were checked as they were stored, so they always convert.
+                static_cast<void>(
+                    DateParts::FromFileTime(store.Get<FileTimeTicks>(row, column), ts));
             } else {
                 ts = store.Get<DbTimestamp>(row, column);
             }

@@ -18,17 +18,17 @@ class DateParts {
     // A DATE as a timestamp, rounded to whole seconds (`milliseconds` false: what adDate
     // keeps) or to whole milliseconds (the DATE's own resolution); false when the DATE is
     // not finite or outside the DATE range.
-    static bool FromDate(DATE date, bool milliseconds, DbTimestamp& out);
+    [[nodiscard]] static bool FromDate(DATE date, bool milliseconds, DbTimestamp& out);
     // The DATE of a timestamp (the fraction rounded to DATE's precision); false for a
     // timestamp outside the DATE range.
-    static bool ToDate(const DbTimestamp& ts, DATE& out);
+    [[nodiscard]] static bool ToDate(const DbTimestamp& ts, DATE& out);
 
     // FILETIME ticks (100 ns since 1601-01-01) and timestamps; false when out of range
     // (years 1601 .. 30827) or not a valid date.
-    static bool FromFileTime(FileTimeTicks ticks, DbTimestamp& out);
-    static bool ToFileTime(const DbTimestamp& ts, FileTimeTicks& out);
+    [[nodiscard]] static bool FromFileTime(FileTimeTicks ticks, DbTimestamp& out);
+    [[nodiscard]] static bool ToFileTime(const DbTimestamp& ts, FileTimeTicks& out);
 
     // Whether the fields name a real day (base/Calendar.h) and time (hour 0..23, minute and
     // second 0..59, fraction below one second).
-    static bool IsValid(const DbTimestamp& ts);
+    [[nodiscard]] static bool IsValid(const DbTimestamp& ts);
 };

@@ -16,7 +16,7 @@ class DecimalValue {
     // Plain decimal text: an optional sign, digits with an optional point (".5" and "5." are
     // accepted), no exponent, no blanks. More than 28 decimals are rounded away; false when the
     // text is not a number or its magnitude exceeds 96 bits.
-    static bool Parse(std::string_view text, DECIMAL& out);
+    [[nodiscard]] static bool Parse(std::string_view text, DECIMAL& out);
 
     // The value with exactly its scale's decimals ("-12.340", "0.5"), or without the leading
     // zero below one when `leadingZero` is false (".5", "-.00"). Negative zero prints with its
@@ -25,7 +25,7 @@ class DecimalValue {
 
     // Changes the scale to `scale`, rounding half away from zero; false (value unchanged) when
     // the result does not fit in 96 bits.
-    static bool Rescale(DECIMAL& value, int scale);
+    [[nodiscard]] static bool Rescale(DECIMAL& value, int scale);
 
     // Digits in the magnitude (0 has 1), so a numeric(p, s) column holds the value rescaled to
     // s when Digits <= p.
@@ -34,5 +34,7 @@ class DecimalValue {
     // Removes trailing zero decimals (the scale shrinks, the value stays).
     static void Normalize(DECIMAL& value);
 
-    static bool IsZero(const DECIMAL& value) { return value.Hi32 == 0 && value.Lo64 == 0; }
+    [[nodiscard]] static bool IsZero(const DECIMAL& value) {
+        return value.Hi32 == 0 && value.Lo64 == 0;
+    }
 };

@@ -15,14 +15,14 @@ class TextForms {
     static std::string FormatGuid(const GUID& guid);
     // The braced form in either case; false for anything else (no braces, wrong groups,
     // non-hex digits, trailing text).
-    static bool ParseGuid(std::string_view text, GUID& out);
+    [[nodiscard]] static bool ParseGuid(std::string_view text, GUID& out);
 
     // Lower-case hex, two digits per byte.
     static std::string FormatHex(std::string_view bytes);
     static void AppendHex(std::string_view bytes, std::string& out);
     // Hex digits of either case with any whitespace (the format's line wrapping) ignored;
     // false for any other character or an odd digit count.
-    static bool ParseHex(std::string_view text, std::string& out);
+    [[nodiscard]] static bool ParseHex(std::string_view text, std::string& out);
     // As ParseHex, but keeps the bytes before the first character that is not a hex digit
     // pair (ADO's reader accepts a malformed value); true when the whole text was hex.
     static bool ParseHexPrefix(std::string_view text, std::string& out);

@@ -16,18 +16,18 @@ class ValueParser {
   public:
     // Parses `text` as a value of `field` and stores it in the cell; false (cell untouched)
     // when the text is not such a value, with `why` saying what was expected.
-    static bool Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
-                      size_t column, std::string& why);
+    [[nodiscard]] static bool Store(const FieldDef& field, std::string_view text, RowStore& store,
+                                    RowId row, size_t column, std::string& why);
 
-    static bool ParseInt64(std::string_view text, int64_t& out);
-    static bool ParseUInt64(std::string_view text, uint64_t& out);
-    static bool ParseDouble(std::string_view text, double& out);
-    static bool ParseSingle(std::string_view text, float& out);
-    static bool ParseBoolean(std::string_view text, VARIANT_BOOL& out);
-    static bool ParseCurrency(std::string_view text, CY& out);
+    [[nodiscard]] static bool ParseInt64(std::string_view text, int64_t& out);
+    [[nodiscard]] static bool ParseUInt64(std::string_view text, uint64_t& out);
+    [[nodiscard]] static bool ParseDouble(std::string_view text, double& out);
+    [[nodiscard]] static bool ParseSingle(std::string_view text, float& out);
+    [[nodiscard]] static bool ParseBoolean(std::string_view text, VARIANT_BOOL& out);
+    [[nodiscard]] static bool ParseCurrency(std::string_view text, CY& out);
     // "yyyy-mm-ddThh:mm:ss" with an optional fraction of 1 to 9 digits; the time may be
     // left out. The year runs 0001..9999.
-    static bool ParseTimestamp(std::string_view text, DbTimestamp& out);
-    static bool ParseDate(std::string_view text, DbDate& out);
-    static bool ParseTime(std::string_view text, DbTime& out);
+    [[nodiscard]] static bool ParseTimestamp(std::string_view text, DbTimestamp& out);
+    [[nodiscard]] static bool ParseDate(std::string_view text, DbDate& out);
+    [[nodiscard]] static bool ParseTime(std::string_view text, DbTime& out);
 };

@@ -1,5 +1,7 @@
 #include "bench/ado/OrderRowsets.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -34,21 +36,30 @@ const char* const kNotes[] = {
     "as \"netos\"",
 };
 
+// A benchmark over a rowset that failed to build would time nothing: stop with the reason.
+void Must(const AdoResult& result) {
+    if (!result.Ok()) {
+        std::fprintf(stderr, "benchmark data: %s %s\n", result.Description.c_str(),
+                     result.Detail.c_str());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 void OrderRowsets::Build(size_t rows, Rowset& out) {
     out = Rowset();
-    out.AppendField("Id", adInteger, 0, adFldUnspecified);
-    out.AppendField("Customer", adInteger, 0, adFldUnspecified);
-    out.AppendField("Voucher", adVarWChar, 20, adFldUnspecified);
-    out.AppendField("CustomerName", adVarWChar, 60, adFldIsNullable);
-    out.AppendField("OrderDate", adDate, 0, adFldUnspecified);
-    out.AppendField("DeliveryAt", adDBTimeStamp, 0, adFldIsNullable);
-    out.AppendField("Amount", adCurrency, 0, adFldUnspecified);
-    out.AppendField("Discount", adDouble, 0, adFldIsNullable);
-    out.AppendField("Paid", adBoolean, 0, adFldUnspecified);
-    out.AppendField("Lines", adSmallInt, 0, adFldUnspecified);
-    out.AppendField("Notes", adVarWChar, 200, adFldIsNullable);
+    Must(out.AppendField("Id", adInteger, 0, adFldUnspecified));
+    Must(out.AppendField("Customer", adInteger, 0, adFldUnspecified));
+    Must(out.AppendField("Voucher", adVarWChar, 20, adFldUnspecified));
+    Must(out.AppendField("CustomerName", adVarWChar, 60, adFldIsNullable));
+    Must(out.AppendField("OrderDate", adDate, 0, adFldUnspecified));
+    Must(out.AppendField("DeliveryAt", adDBTimeStamp, 0, adFldIsNullable));
+    Must(out.AppendField("Amount", adCurrency, 0, adFldUnspecified));
+    Must(out.AppendField("Discount", adDouble, 0, adFldIsNullable));
+    Must(out.AppendField("Paid", adBoolean, 0, adFldUnspecified));
+    Must(out.AppendField("Lines", adSmallInt, 0, adFldUnspecified));
+    Must(out.AppendField("Notes", adVarWChar, 200, adFldIsNullable));
     std::mt19937 random(12345);
     std::string text;
     RowStore& store = out.Current();
@@ -91,7 +102,7 @@ const std::string& OrderRowsets::Saved(size_t rows) {
         Rowset rowset;
         Build(rows, rowset);
         std::string bytes;
-        RowsetWriter::Save(rowset, bytes);
+        Must(RowsetWriter::Save(rowset, bytes));
         it = cache.emplace(rows, std::move(bytes)).first;
     }
     return it->second;
