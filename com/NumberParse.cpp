@@ -163,66 +163,110 @@ bool IsBlank(OLECHAR c) {
     }
 }
 
-HRESULT ParseNumber(std::u16string_view text, const LocaleData& locale, ParsedNumber* out) {
-    const size_t end = text.find(u'\0');
-    if (end != text.npos) {
-        text = text.substr(0, end);
-    }
-    const std::u16string_view currency = locale.currency;
-    bool leadingPlus = false;
-    bool leadingMinus = false;
-    bool sawCurrency = false;
-    bool openParen = false;
-    size_t i = 0;
-    auto atCurrency = [&] {
-        return !sawCurrency && !currency.empty() && text.substr(i, currency.size()) == currency;
-    };
-    auto skipBlanks = [&] {
-        while (i < text.size() && IsBlank(text[i])) {
-            ++i;
-        }
-    };
+namespace {
 
-    while (i < text.size()) {
-        const OLECHAR c = text[i];
-        if (IsBlank(c)) {
-            skipBlanks();
-        } else if (c == u'+' && !leadingPlus) {
-            leadingPlus = true;
-            ++i;
-        } else if (c == u'-' && !leadingMinus) {
-            leadingMinus = true;
-            ++i;
-        } else if (atCurrency()) {
-            sawCurrency = true;
-            i += currency.size();
-        } else if (c == u'(' && !openParen) {
-            openParen = true;
-            ++i;
-        } else {
-            break;
-        }
-    }
+// One left-to-right pass over a number's text in the steps the platform reads it: signs,
+// currency and an opening parenthesis in front; &H / &O digits or decimal digits with the
+// locale's separators and an exponent; then the trailing signs, currency and the closing
+// parenthesis. Each step leaves `pos_` on the first character it did not take.
+class NumberScanner {
+  public:
+    NumberScanner(std::u16string_view text, const LocaleData& locale)
+        : text_(text), locale_(locale) {}
 
-    ParsedNumber number;
-    bool radixOverflow = false;
-    if (i + 1 < text.size() && text[i] == u'&' &&
-        (text[i + 1] == u'H' || text[i + 1] == u'h' || text[i + 1] == u'O' ||
-         text[i + 1] == u'o')) {
-        const int shift = (text[i + 1] == u'H' || text[i + 1] == u'h') ? 4 : 3;
-        i += 2;
-        number.radix = true;
-        if (!ReadRadixDigits(text, i, shift, number.bits, radixOverflow)) {
+    HRESULT Scan(ParsedNumber* out) {
+        ReadAffixes(true);
+        ParsedNumber number;
+        bool radixOverflow = false;
+        if (AtRadixPrefix()) {
+            if (!ReadRadix(number, radixOverflow)) {
+                return DISP_E_TYPEMISMATCH;
+            }
+        } else if (HRESULT hr = ReadDecimal(number.decimal); FAILED(hr)) {
+            return hr;
+        }
+        ReadAffixes(false);
+        if (pos_ != text_.size() || openParen_ != closedParen_) {
             return DISP_E_TYPEMISMATCH;
         }
-    } else {
-        DecimalNumber& decimal = number.decimal;
+        if (radixOverflow) {
+            return DISP_E_OVERFLOW;
+        }
+        number.decimal.negative =
+            !number.decimal.IsZero() && (leadingMinus_ || trailingMinus_ || openParen_);
+        *out = std::move(number);
+        return S_OK;
+    }
+
+  private:
+    bool AtCurrency() const {
+        const std::u16string_view currency = locale_.currency;
+        return !sawCurrency_ && !currency.empty() &&
+               text_.substr(pos_, currency.size()) == currency;
+    }
+
+    void SkipBlanks() {
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    // Blanks, one plus and one minus, the currency symbol once, and one parenthesis: opening
+    // in front of the digits, closing after them. A trailing sign may not repeat a leading one.
+    void ReadAffixes(bool leading) {
+        bool& plus = leading ? leadingPlus_ : trailingPlus_;
+        bool& minus = leading ? leadingMinus_ : trailingMinus_;
+        while (pos_ < text_.size()) {
+            const OLECHAR c = text_[pos_];
+            if (IsBlank(c)) {
+                SkipBlanks();
+            } else if (c == u'+' && !leadingPlus_ && !plus) {
+                plus = true;
+                ++pos_;
+            } else if (c == u'-' && !leadingMinus_ && !minus) {
+                minus = true;
+                ++pos_;
+            } else if (AtCurrency()) {
+                sawCurrency_ = true;
+                pos_ += locale_.currency.size();
+            } else if (leading && c == u'(' && !openParen_) {
+                openParen_ = true;
+                ++pos_;
+            } else if (!leading && c == u')' && openParen_ && !closedParen_) {
+                closedParen_ = true;
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    bool AtRadixPrefix() const {
+        if (pos_ + 1 >= text_.size() || text_[pos_] != u'&') {
+            return false;
+        }
+        const OLECHAR kind = text_[pos_ + 1];
+        return kind == u'H' || kind == u'h' || kind == u'O' || kind == u'o';
+    }
+
+    bool ReadRadix(ParsedNumber& number, bool& overflow) {
+        const OLECHAR kind = text_[pos_ + 1];
+        const int shift = (kind == u'H' || kind == u'h') ? 4 : 3;
+        pos_ += 2;
+        number.radix = true;
+        return ReadRadixDigits(text_, pos_, shift, number.bits, overflow);
+    }
+
+    // Digits with thousands separators after the first digit, one decimal separator, and an
+    // exponent. Digits past the kept precision only move the exponent (and mark the value
+    // inexact when they are not zeros); leading zeros are not kept.
+    HRESULT ReadDecimal(DecimalNumber& decimal) {
         bool sawDigit = false;
         bool sawDecimal = false;
         bool sawExponent = false;
         long exponent = 0;
-        while (i < text.size()) {
-            const OLECHAR c = text[i];
+        while (pos_ < text_.size()) {
+            const OLECHAR c = text_[pos_];
             if (IsDigit(c)) {
                 sawDigit = true;
                 if (decimal.digits.empty() && c == u'0') {
@@ -234,31 +278,19 @@ HRESULT ParseNumber(std::u16string_view text, const LocaleData& locale, ParsedNu
                     exponent += sawDecimal ? 0 : 1;
                     decimal.inexact = decimal.inexact || c != u'0';
                 }
-                ++i;
-            } else if (c == locale.thousands && sawDigit) {
-                ++i;
-            } else if (c == locale.decimal && !sawDecimal && !sawExponent) {
+                ++pos_;
+            } else if (c == locale_.thousands && sawDigit) {
+                ++pos_;
+            } else if (c == locale_.decimal && !sawDecimal && !sawExponent) {
                 sawDecimal = true;
-                ++i;
+                ++pos_;
             } else if ((c == u'e' || c == u'E') && sawDigit && !sawExponent) {
-                size_t j = i + 1;
-                bool negativeExponent = false;
-                if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) {
-                    negativeExponent = text[j] == u'-';
-                    ++j;
-                }
                 long value = 0;
-                const size_t firstDigit = j;
-                while (j < text.size() && IsDigit(text[j])) {
-                    value = std::min(kMaxExponent, value * 10 + (text[j] - u'0'));
-                    ++j;
-                }
-                if (j == firstDigit) {
+                if (!ReadExponent(value)) {
                     return DISP_E_TYPEMISMATCH;
                 }
-                exponent += negativeExponent ? -value : value;
+                exponent += value;
                 sawExponent = true;
-                i = j;
             } else {
                 break;
             }
@@ -268,41 +300,51 @@ HRESULT ParseNumber(std::u16string_view text, const LocaleData& locale, ParsedNu
             return DISP_E_TYPEMISMATCH;
         }
         decimal.exponent = static_cast<int>(exponent);
+        return S_OK;
     }
 
-    bool trailingPlus = false;
-    bool trailingMinus = false;
-    bool closedParen = false;
-    while (i < text.size()) {
-        const OLECHAR c = text[i];
-        if (IsBlank(c)) {
-            skipBlanks();
-        } else if (c == u'+' && !leadingPlus && !trailingPlus) {
-            trailingPlus = true;
-            ++i;
-        } else if (c == u'-' && !leadingMinus && !trailingMinus) {
-            trailingMinus = true;
-            ++i;
-        } else if (atCurrency()) {
-            sawCurrency = true;
-            i += currency.size();
-        } else if (c == u')' && openParen && !closedParen) {
-            closedParen = true;
-            ++i;
-        } else {
-            break;
+    // From the 'e': an optional sign and at least one digit; the value saturates.
+    bool ReadExponent(long& value) {
+        size_t j = pos_ + 1;
+        bool negative = false;
+        if (j < text_.size() && (text_[j] == u'+' || text_[j] == u'-')) {
+            negative = text_[j] == u'-';
+            ++j;
         }
+        value = 0;
+        const size_t firstDigit = j;
+        while (j < text_.size() && IsDigit(text_[j])) {
+            value = std::min(kMaxExponent, value * 10 + (text_[j] - u'0'));
+            ++j;
+        }
+        if (j == firstDigit) {
+            return false;
+        }
+        value = negative ? -value : value;
+        pos_ = j;
+        return true;
     }
-    if (i != text.size() || openParen != closedParen) {
-        return DISP_E_TYPEMISMATCH;
+
+    std::u16string_view text_;
+    const LocaleData& locale_;
+    size_t pos_ = 0;
+    bool leadingPlus_ = false;
+    bool leadingMinus_ = false;
+    bool trailingPlus_ = false;
+    bool trailingMinus_ = false;
+    bool sawCurrency_ = false;
+    bool openParen_ = false;
+    bool closedParen_ = false;
+};
+
+}  // namespace
+
+HRESULT ParseNumber(std::u16string_view text, const LocaleData& locale, ParsedNumber* out) {
+    const size_t end = text.find(u'\0');
+    if (end != text.npos) {
+        text = text.substr(0, end);
     }
-    if (radixOverflow) {
-        return DISP_E_OVERFLOW;
-    }
-    number.decimal.negative =
-        !number.decimal.IsZero() && (leadingMinus || trailingMinus || openParen);
-    *out = std::move(number);
-    return S_OK;
+    return NumberScanner(text, locale).Scan(out);
 }
 
 HRESULT ParseNumberText(const OLECHAR* text, LCID lcid, ParsedNumber* out) {

@@ -289,6 +289,73 @@ bool ValueParser::ParseTime(std::string_view text, DbTime& out) {
     return true;
 }
 
+namespace {
+
+// A cell one of the format's readers parses and that is put as it is; `expected` says what
+// the text should have been.
+template <class T>
+bool StoreParsed(bool (*parse)(std::string_view, T&), const char* expected, std::string_view text,
+                 RowStore& store, RowId row, size_t column, std::string& why) {
+    T value;
+    if (!parse(text, value)) {
+        why = expected;
+        return false;
+    }
+    store.Put(row, column, value);
+    return true;
+}
+
+// adDate, adDBTimeStamp and adFileTime share the written form; each then keeps its own range.
+bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+                   size_t column, std::string& why) {
+    DbTimestamp ts;
+    if (!ValueParser::ParseTimestamp(text, ts)) {
+        why = "a date and time written yyyy-mm-ddThh:mm:ss";
+        return false;
+    }
+    if (field.Type == adDBTimeStamp) {
+        store.Put(row, column, ts);
+    } else if (field.Type == adDate) {
+        DATE d;
+        if (!DateParts::ToDate(ts, d)) {
+            why = "a date from 0100-01-01 to 9999-12-31";
+            return false;
+        }
+        store.Put(row, column, d);
+    } else {
+        FileTimeTicks ticks;
+        if (!DateParts::ToFileTime(ts, ticks)) {
+            why = "a date from 1601-01-01";
+            return false;
+        }
+        store.Put(row, column, ticks);
+    }
+    return true;
+}
+
+// ADO reads the hex pairs up to the first character that is not one.
+void StoreBinary(std::string_view text, RowStore& store, RowId row, size_t column) {
+    std::string bytes;
+    TextForms::ParseHexPrefix(text, bytes);
+    if (bytes.empty()) {
+        // The format writes zero-length binary as a null; read it back as one.
+        store.SetNull(row, column);
+    } else {
+        store.PutText(row, column, bytes);
+    }
+}
+
+// A variant column read from a file holds its text as a string subtype.
+void StoreVariantText(std::string_view text, RowStore& store, RowId row, size_t column) {
+    VariantCell cell{};
+    cell.Vt = VT_BSTR;
+    const TextRef ref = store.StoreBytes(text);
+    std::memcpy(&cell.Payload, &ref, sizeof ref);
+    store.Put(row, column, cell);
+}
+
+}  // namespace
+
 bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
                         size_t column, std::string& why) {
     switch (FormOf(field.Type)) {
@@ -308,122 +375,45 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
             return StoreInteger<uint32_t>(text, store, row, column, why);
         case CellForm::UI8:
             return StoreInteger<uint64_t>(text, store, row, column, why);
-        case CellForm::R4: {
-            float v;
-            if (!ParseSingle(text, v)) {
-                why = "a finite single-precision number";
-                return false;
-            }
-            store.Put(row, column, v);
-            return true;
-        }
-        case CellForm::R8: {
-            double v;
-            if (!ParseDouble(text, v)) {
-                why = "a finite number";
-                return false;
-            }
-            store.Put(row, column, v);
-            return true;
-        }
-        case CellForm::Currency: {
-            CY v;
-            if (!ParseCurrency(text, v)) {
-                why = "a currency amount from -922337203685477.5808 to 922337203685477.5807";
-                return false;
-            }
-            store.Put(row, column, v);
-            return true;
-        }
-        case CellForm::Boolean: {
-            VARIANT_BOOL v;
-            if (!ParseBoolean(text, v)) {
-                why = "True or False";
-                return false;
-            }
-            store.Put(row, column, v);
-            return true;
-        }
+        case CellForm::R4:
+            return StoreParsed(&ParseSingle, "a finite single-precision number", text, store, row,
+                               column, why);
+        case CellForm::R8:
+            return StoreParsed(&ParseDouble, "a finite number", text, store, row, column, why);
+        case CellForm::Currency:
+            return StoreParsed(&ParseCurrency,
+                               "a currency amount from -922337203685477.5808 to "
+                               "922337203685477.5807",
+                               text, store, row, column, why);
+        case CellForm::Boolean:
+            return StoreParsed(&ParseBoolean, "True or False", text, store, row, column, why);
         case CellForm::Decimal:
             return StoreDecimal(field, text, store, row, column, why);
         case CellForm::Date:
         case CellForm::DbTimestamp:
-        case CellForm::FileTime: {
-            DbTimestamp ts;
-            if (!ParseTimestamp(text, ts)) {
-                why = "a date and time written yyyy-mm-ddThh:mm:ss";
-                return false;
-            }
-            if (field.Type == adDBTimeStamp) {
-                store.Put(row, column, ts);
-            } else if (field.Type == adDate) {
-                DATE d;
-                if (!DateParts::ToDate(ts, d)) {
-                    why = "a date from 0100-01-01 to 9999-12-31";
-                    return false;
-                }
-                store.Put(row, column, d);
-            } else {
-                FileTimeTicks ticks;
-                if (!DateParts::ToFileTime(ts, ticks)) {
-                    why = "a date from 1601-01-01";
-                    return false;
-                }
-                store.Put(row, column, ticks);
-            }
+        case CellForm::FileTime:
+            return StoreDateTime(field, text, store, row, column, why);
+        case CellForm::DbDate:
+            return StoreParsed(&ParseDate, "a date written yyyy-mm-dd", text, store, row, column,
+                               why);
+        case CellForm::DbTime:
+            return StoreParsed(&ParseTime, "a time written hh:mm:ss", text, store, row, column,
+                               why);
+        case CellForm::Guid:
+            return StoreParsed(&TextForms::ParseGuid, "a GUID in braces", text, store, row, column,
+                               why);
+        case CellForm::Binary:
+            StoreBinary(text, store, row, column);
             return true;
-        }
-        case CellForm::DbDate: {
-            DbDate d;
-            if (!ParseDate(text, d)) {
-                why = "a date written yyyy-mm-dd";
-                return false;
-            }
-            store.Put(row, column, d);
+        case CellForm::Variant:
+            StoreVariantText(text, store, row, column);
             return true;
-        }
-        case CellForm::DbTime: {
-            DbTime t;
-            if (!ParseTime(text, t)) {
-                why = "a time written hh:mm:ss";
-                return false;
-            }
-            store.Put(row, column, t);
-            return true;
-        }
-        case CellForm::Guid: {
-            GUID g;
-            if (!TextForms::ParseGuid(text, g)) {
-                why = "a GUID in braces";
-                return false;
-            }
-            store.Put(row, column, g);
-            return true;
-        }
-        case CellForm::Binary: {
-            std::string bytes;
-            TextForms::ParseHexPrefix(text, bytes);
-            if (bytes.empty()) {
-                // The format writes zero-length binary as a null; read it back as one.
-                store.SetNull(row, column);
-            } else {
-                store.PutText(row, column, bytes);
-            }
-            return true;
-        }
-        case CellForm::Variant: {
-            VariantCell cell{};
-            cell.Vt = VT_BSTR;
-            const TextRef ref = store.StoreBytes(text);
-            std::memcpy(&cell.Payload, &ref, sizeof ref);
-            store.Put(row, column, cell);
-            return true;
-        }
         case CellForm::Chapter:
             why = "child rows, not an attribute";
             return false;
-        default:
-            store.PutText(row, column, text);
-            return true;
+        case CellForm::Text:
+            break;
     }
+    store.PutText(row, column, text);
+    return true;
 }
