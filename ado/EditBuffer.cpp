@@ -5,12 +5,43 @@
 EditBuffer::EditBuffer() = default;
 EditBuffer::~EditBuffer() = default;
 
-void EditBuffer::Begin(const Rowset& rowset, EditModeEnum mode, RowId row) {
-    scratch_ = std::make_unique<Rowset>();
-    for (const FieldDef& def : rowset.Fields()) {
-        scratch_->AddField(def);
+namespace {
+
+// The scratch row's text arena only grows, so past this it is made anew.
+constexpr size_t kScratchBytes = 1 << 20;
+
+// Whether values converted for `b`'s columns are exactly what `a`'s columns would hold, names
+// included (refusals name the column).
+bool SameColumns(const Rowset& a, const Rowset& b) {
+    if (a.FieldCount() != b.FieldCount()) {
+        return false;
     }
-    scratchRow_ = scratch_->AddRow();
+    for (size_t c = 0; c < a.FieldCount(); ++c) {
+        const FieldDef& x = a.Field(c);
+        const FieldDef& y = b.Field(c);
+        if (x.Type != y.Type || x.MaxLength != y.MaxLength || x.Attributes != y.Attributes ||
+            x.Precision != y.Precision || x.NumericScale != y.NumericScale || x.Name != y.Name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void EditBuffer::Begin(const Rowset& rowset, EditModeEnum mode, RowId row) {
+    // One edit after another on the same rowset (rows added in a loop) reuse the scratch row.
+    if (scratch_ && SameColumns(*scratch_, rowset) && scratch_->MemoryBytes() < kScratchBytes) {
+        for (size_t c = 0; c < rowset.FieldCount(); ++c) {
+            scratch_->Current().SetNull(scratchRow_, c);
+        }
+    } else {
+        scratch_ = std::make_unique<Rowset>();
+        for (const FieldDef& def : rowset.Fields()) {
+            scratch_->AddField(def);
+        }
+        scratchRow_ = scratch_->AddRow();
+    }
     assigned_.assign(rowset.FieldCount(), false);
     mode_ = mode;
     row_ = mode == adEditAdd ? kNoRow : row;
@@ -19,8 +50,6 @@ void EditBuffer::Begin(const Rowset& rowset, EditModeEnum mode, RowId row) {
 void EditBuffer::Clear() {
     mode_ = adEditNone;
     row_ = kNoRow;
-    scratch_.reset();
-    scratchRow_ = kNoRow;
     assigned_.clear();
 }
 
@@ -41,32 +70,15 @@ LONG EditBuffer::ActualSize(size_t column) const {
 }
 
 AdoResult EditBuffer::Commit(Rowset& rowset, RowId* row) {
-    // The buffered values are already in the columns' types, so checking them against the
-    // rowset can fail only where the rowset itself refuses (a column that may not be null).
-    std::vector<OleVariant> values(assigned_.size());
+    // The buffered values were converted and checked against these same columns as they were
+    // put, so they go over cell by cell. Only a row deleted meanwhile refuses, and it does so
+    // at the first column, before anything is stored.
+    const RowId target = mode_ == adEditAdd ? rowset.AddRow() : row_;
     for (size_t c = 0; c < assigned_.size(); ++c) {
         if (!assigned_[c]) {
             continue;
         }
-        if (AdoResult r = scratch_->GetValue(scratchRow_, c, values[c].ReleaseAndGetAddressOf());
-            !r) {
-            return r;
-        }
-        if (AdoResult r = rowset.CheckValue(c, values[c].Raw()); !r) {
-            return r;
-        }
-    }
-    RowId target = mode_ == adEditAdd ? rowset.AddRow() : row_;
-    for (size_t c = 0; c < assigned_.size(); ++c) {
-        if (!assigned_[c]) {
-            continue;
-        }
-        if (AdoResult r = rowset.SetValue(target, c, values[c].Raw()); !r) {
-            // Only memory can fail here; an added row that could not be filled goes again.
-            if (mode_ == adEditAdd) {
-                // A row this call added is pending and visible, so it always deletes.
-                static_cast<void>(rowset.DeleteRow(target));
-            }
+        if (AdoResult r = rowset.CopyValue(target, c, *scratch_, scratchRow_); !r) {
             return r;
         }
     }

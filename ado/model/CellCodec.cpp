@@ -228,12 +228,15 @@ VARTYPE CellCodec::AutomationType(DataTypeEnum type) {
 }
 
 AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepared& out) {
-    OleVariant v;
-    if (FAILED(VariantCopyInd(v.Ptr(), &value))) {
+    // A value by reference is read through a copy; any other is read where it is, so a put
+    // costs no copy of its text.
+    OleVariant deref;
+    if ((value.vt & VT_BYREF) != 0 && FAILED(VariantCopyInd(deref.Ptr(), &value))) {
         return CannotConvert(field, value.vt);
     }
+    const VARIANT& v = (value.vt & VT_BYREF) != 0 ? deref.Raw() : value;
     Prepared result;
-    const VARTYPE vt = v.Type();
+    const VARTYPE vt = v.vt;
     if (field.Type == adChapter) {
         return AdoResult::Failure(AdoError::UnsupportedConversion,
                                   Quoted(field) + ": a chapter column cannot be assigned");
@@ -245,7 +248,7 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
             }
             result.Null = true;
         } else if (vt == VT_EMPTY || IsVariantScalar(vt)) {
-            PutCell(result, PackVariant(v.Raw()));
+            PutCell(result, PackVariant(v));
         } else {
             return CannotConvert(field, vt);
         }
@@ -265,7 +268,8 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
     }
     const VARTYPE target = AutomationType(field.Type);
     OleVariant converted;
-    const HRESULT hr = VariantChangeType(converted.Ptr(), v.Ptr(), 0, target);
+    // A value already of the column's automation type needs no conversion.
+    const HRESULT hr = vt == target ? S_OK : VariantChangeType(converted.Ptr(), &v, 0, target);
     if (FAILED(hr)) {
         if (hr == DISP_E_OVERFLOW) {
             return DoesNotFit(field, "the value is out of the column type's range");
@@ -275,7 +279,7 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
         }
         return CannotConvert(field, vt);
     }
-    const VARIANT& c = converted.Raw();
+    const VARIANT& c = vt == target ? v : converted.Raw();
     AdoResult r = AdoResult::Success();
     switch (FormOf(field.Type)) {
         case CellForm::I1:

@@ -64,9 +64,7 @@ RowId RowStore::Append() {
 
 void RowStore::SetNull(RowId row, size_t column) {
     Record(row)[2 + column / 8] |= static_cast<uint8_t>(1u << (column % 8));
-    std::memset(
-        Record(row) + offsets_[column], 0,
-        (column + 1 < offsets_.size() ? offsets_[column + 1] : recordSize_) - offsets_[column]);
+    std::memset(Record(row) + offsets_[column], 0, CellBytes(column));
 }
 
 void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
@@ -78,22 +76,41 @@ void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
         return;
     }
     for (size_t column = 0; column < kinds_.size(); ++column) {
-        if (kinds_[column] == CellKind::Plain || IsNull(to, column)) {
-            continue;
+        if (kinds_[column] != CellKind::Plain && !IsNull(to, column)) {
+            OwnBytes(dest + offsets_[column], column, source);
         }
-        if (kinds_[column] == CellKind::Text) {
-            const TextRef ref = CopyBytesFrom(source, source.Get<TextRef>(from, column));
-            std::memcpy(dest + offsets_[column], &ref, sizeof ref);
-        } else {
-            VariantCell cell = source.Get<VariantCell>(from, column);
-            if (cell.Vt == VT_BSTR) {
-                TextRef ref;
-                std::memcpy(&ref, &cell.Payload, sizeof ref);
-                ref = CopyBytesFrom(source, ref);
-                std::memcpy(&cell.Payload, &ref, sizeof ref);
-                std::memcpy(dest + offsets_[column], &cell, sizeof cell);
-            }
-        }
+    }
+}
+
+void RowStore::CopyCell(RowId to, size_t column, const RowStore& source, RowId from) {
+    if (source.IsNull(from, column)) {
+        SetNull(to, column);
+        return;
+    }
+    uint8_t* cell = Record(to) + offsets_[column];
+    std::memcpy(cell, source.Record(from) + offsets_[column], CellBytes(column));
+    ClearNull(to, column);
+    if (kinds_[column] != CellKind::Plain && &source != this) {
+        OwnBytes(cell, column, source);
+    }
+}
+
+void RowStore::OwnBytes(uint8_t* cell, size_t column, const RowStore& source) {
+    if (kinds_[column] == CellKind::Text) {
+        TextRef ref;
+        std::memcpy(&ref, cell, sizeof ref);
+        ref = CopyBytesFrom(source, ref);
+        std::memcpy(cell, &ref, sizeof ref);
+        return;
+    }
+    VariantCell value;
+    std::memcpy(&value, cell, sizeof value);
+    if (value.Vt == VT_BSTR) {
+        TextRef ref;
+        std::memcpy(&ref, &value.Payload, sizeof ref);
+        ref = CopyBytesFrom(source, ref);
+        std::memcpy(&value.Payload, &ref, sizeof ref);
+        std::memcpy(cell, &value, sizeof value);
     }
 }
 

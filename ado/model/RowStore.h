@@ -40,6 +40,8 @@ class RowStore {
     // Copies the values of record `from` of `source` (same layout) over record `to`, text
     // included; `to` keeps its status and flags.
     void CopyRecord(RowId to, const RowStore& source, RowId from);
+    // The same for one column: its value (or null) of record `from` over record `to`.
+    void CopyCell(RowId to, size_t column, const RowStore& source, RowId from);
 
     uint8_t Status(RowId row) const { return *Record(row); }
     void SetStatus(RowId row, uint8_t status) { *Record(row) = status; }
@@ -111,6 +113,12 @@ class RowStore {
         return blocks_[block].get() + offset * recordSize_;
     }
     TextRef CopyBytesFrom(const RowStore& source, TextRef ref);
+    // Gives a copied cell its own copy of the arena bytes it refers to.
+    void OwnBytes(uint8_t* cell, size_t column, const RowStore& source);
+    size_t CellBytes(size_t column) const {
+        return (column + 1 < offsets_.size() ? offsets_[column + 1] : recordSize_) -
+               offsets_[column];
+    }
     void ClearNull(RowId row, size_t column) {
         Record(row)[2 + column / 8] &= static_cast<uint8_t>(~(1u << (column % 8)));
     }

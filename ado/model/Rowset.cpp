@@ -285,8 +285,7 @@ AdoResult Rowset::CheckValue(size_t column, const VARIANT& value) const {
 }
 
 AdoResult Rowset::SetValue(RowId row, size_t column, const VARIANT& value) {
-    const RowStatus status = Status(row);
-    if (IsHidden(status)) {
+    if (IsHidden(Status(row))) {
         return AdoResult::Failure(AdoError::NoCurrentRecord, "the row has been deleted");
     }
     CellCodec::Prepared prepared;
@@ -294,14 +293,28 @@ AdoResult Rowset::SetValue(RowId row, size_t column, const VARIANT& value) {
     if (!r.Ok()) {
         return r;
     }
-    if (status == RowStatus::Unchanged) {
+    Assign(row, column,
+           [&] { CellCodec::Store(fields_[column], current_, row, column, prepared); });
+    return AdoResult::Success();
+}
+
+AdoResult Rowset::CopyValue(RowId row, size_t column, const Rowset& source, RowId sourceRow) {
+    if (IsHidden(Status(row))) {
+        return AdoResult::Failure(AdoError::NoCurrentRecord, "the row has been deleted");
+    }
+    Assign(row, column, [&] { current_.CopyCell(row, column, source.current_, sourceRow); });
+    return AdoResult::Success();
+}
+
+template <class Write>
+void Rowset::Assign(RowId row, size_t column, Write&& write) {
+    if (Status(row) == RowStatus::Unchanged) {
         KeepOriginal(row);
     }
-    CellCodec::Store(fields_[column], current_, row, column, prepared);
+    write();
     if (Status(row) == RowStatus::Modified) {
         MarkAssigned(row, column);
     }
-    return AdoResult::Success();
 }
 
 void Rowset::KeepOriginal(RowId row) {

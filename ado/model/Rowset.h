@@ -129,6 +129,10 @@ class Rowset {
     // CheckValue, then stores the value (VT_EMPTY stores null, or Empty in adVariant) and
     // moves the row's state as the table above says. The row is untouched on failure.
     AdoResult SetValue(RowId row, size_t column, const VARIANT& value);
+    // SetValue with a value already converted and checked: the cell of `sourceRow` in a
+    // rowset with the same columns (an edit buffer). AdoError::NoCurrentRecord for a hidden
+    // row, with nothing stored.
+    AdoResult CopyValue(RowId row, size_t column, const Rowset& source, RowId sourceRow);
     // Field.ActualSize: bytes for binary and ANSI text, characters for Unicode text, the
     // storage size for fixed types, 0 for null.
     LONG ActualSize(RowId row, size_t column) const;
@@ -164,6 +168,10 @@ class Rowset {
     static constexpr uint8_t kDuplicateRow = 0x1;
 
   private:
+    // Writes a cell of a visible row, keeping the original of an unchanged row first and
+    // marking the column assigned in a modified one.
+    template <class Write>
+    void Assign(RowId row, size_t column, Write&& write);
     std::vector<DataTypeEnum> ColumnTypes() const;
     void EnsureLayout();
     void SetStatus(RowId row, RowStatus status);
