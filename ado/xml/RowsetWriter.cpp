@@ -40,6 +40,8 @@ bool IsPlainName(std::string_view name) {
 // How the rows of one rowset spell its columns, and its child rowsets' spellings.
 struct Names {
     std::vector<std::string> written;
+    // Each column's cell form, looked up once rather than per cell.
+    std::vector<CellForm> forms;
     std::vector<bool> aliased;
     std::vector<std::unique_ptr<Names>> children;
 };
@@ -64,6 +66,7 @@ std::unique_ptr<Names> NameColumns(const Rowset& rowset) {
         }
         used.insert(written);
         names->written.push_back(written);
+        names->forms.push_back(FormOf(field.Type));
         names->aliased.push_back(aliased);
         names->children.push_back(field.Child ? NameColumns(*field.Child) : nullptr);
     }
@@ -79,6 +82,13 @@ struct TypeText {
 TypeText TypeTextOf(DataTypeEnum type) {
     const DataTypeInfo* info = FindDataType(type);
     return info != nullptr ? TypeText{info->DtType, info->DbType} : TypeText{"string", {}};
+}
+
+AdoResult CannotSave(const FieldDef& field) {
+    return AdoResult::Failure(AdoError::MultipleStepErrors,
+                              "column '" + field.Name +
+                                  "': NaN, an infinity, a date out of range or a variant "
+                                  "without a text form cannot be saved");
 }
 
 enum class RowKind {
@@ -100,8 +110,8 @@ class Writer {
     void AttributeType(const FieldDef& field, const Names& names, size_t column, int depth);
     AdoResult Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
                   RowId row, int depth, std::string_view element, RowKind kind);
-    AdoResult Value(const FieldDef& field, const RowStore& store, RowId record, size_t column,
-                    std::string_view name, int continuation);
+    AdoResult Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
+                    size_t column, std::string_view name, int continuation);
 
     XmlOutput& out_;
     char number_[ValueFormat::kBufferSize];
@@ -209,26 +219,36 @@ void Writer::AttributeType(const FieldDef& field, const Names& names, size_t col
     out_.Line(depth, "</s:AttributeType>");
 }
 
-AdoResult Writer::Value(const FieldDef& field, const RowStore& store, RowId record, size_t column,
-                        std::string_view name, int continuation) {
-    if (FieldRules::IsBinary(field.Type)) {
-        out_.HexAttribute(name, store.Text(record, column), continuation);
-        return AdoResult::Success();
+AdoResult Writer::Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
+                        size_t column, std::string_view name, int continuation) {
+    switch (form) {
+        case CellForm::Binary:
+            out_.HexAttribute(name, store.Text(record, column), continuation);
+            return AdoResult::Success();
+        case CellForm::Text:
+            // Straight from the arena, escaped on the way out.
+            out_.Attribute(name, store.Text(record, column), continuation);
+            return AdoResult::Success();
+        case CellForm::Decimal:
+        case CellForm::Guid:
+        case CellForm::Variant:
+        case CellForm::Chapter:
+            if (!ValueFormat::Cell(field, store, record, column, text_)) {
+                return CannotSave(field);
+            }
+            // Only variants can carry characters that need escaping.
+            out_.Attribute(name, text_, continuation, form != CellForm::Variant);
+            return AdoResult::Success();
+        default: {
+            // Numbers, dates and Booleans format straight into the number buffer.
+            const size_t n = ValueFormat::Fixed(form, store, record, column, number_);
+            if (n == 0) {
+                return CannotSave(field);
+            }
+            out_.Attribute(name, std::string_view(number_, n), continuation, true);
+            return AdoResult::Success();
+        }
     }
-    if (FieldRules::IsText(field.Type)) {
-        // Straight from the arena, escaped on the way out.
-        out_.Attribute(name, store.Text(record, column), continuation);
-        return AdoResult::Success();
-    }
-    if (!ValueFormat::Cell(field, store, record, column, text_)) {
-        return AdoResult::Failure(AdoError::MultipleStepErrors,
-                                  "column '" + field.Name +
-                                      "': NaN, an infinity, a date out of range or a variant "
-                                      "without a text form cannot be saved");
-    }
-    // Only variants can carry characters that need escaping.
-    out_.Attribute(name, text_, continuation, field.Type != adVariant);
-    return AdoResult::Success();
 }
 
 AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
@@ -250,9 +270,10 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             continue;
         }
         // ADO writes zero-length binary exactly as a null, so a reader cannot tell them apart.
-        const bool empty = FieldRules::IsBinary(field.Type) && !store.IsNull(record, i) &&
-                           store.Text(record, i).empty();
-        if (store.IsNull(record, i) || empty) {
+        const CellForm form = names.forms[i];
+        const bool null = store.IsNull(record, i);
+        const bool empty = form == CellForm::Binary && !null && store.Text(record, i).empty();
+        if (null || empty) {
             if (kind != RowKind::Plain) {
                 if (!forced_.empty()) {
                     forced_.push_back(' ');
@@ -261,10 +282,10 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             }
             continue;
         }
-        if (field.Type == adVariant && store.Get<VariantCell>(record, i).Vt == VT_EMPTY) {
+        if (form == CellForm::Variant && store.Get<VariantCell>(record, i).Vt == VT_EMPTY) {
             continue;
         }
-        if (AdoResult r = Value(field, store, record, i, names.written[i], more); !r) {
+        if (AdoResult r = Value(field, form, store, record, i, names.written[i], more); !r) {
             return r;
         }
     }

@@ -194,62 +194,52 @@ std::string ValueFormat::Decimal(const DECIMAL& value) {
     return DecimalValue::Format(d, true);
 }
 
+size_t ValueFormat::Fixed(CellForm form, const RowStore& store, RowId row, size_t column,
+                          char* out) {
+    switch (form) {
+        case CellForm::I1:
+            return Int64(store.Get<int8_t>(row, column), out);
+        case CellForm::I2:
+            return Int64(store.Get<int16_t>(row, column), out);
+        case CellForm::I4:
+            return Int64(store.Get<int32_t>(row, column), out);
+        case CellForm::I8:
+            return Int64(store.Get<int64_t>(row, column), out);
+        case CellForm::UI1:
+            return UInt64(store.Get<uint8_t>(row, column), out);
+        case CellForm::UI2:
+            return UInt64(store.Get<uint16_t>(row, column), out);
+        case CellForm::UI4:
+            return UInt64(store.Get<uint32_t>(row, column), out);
+        case CellForm::UI8:
+            return UInt64(store.Get<uint64_t>(row, column), out);
+        case CellForm::R4:
+            return Single(store.Get<float>(row, column), out);
+        case CellForm::R8:
+            return Double(store.Get<double>(row, column), out);
+        case CellForm::Currency:
+            return Currency(store.Get<CY>(row, column), out);
+        case CellForm::Boolean:
+            return Boolean(store.Get<VARIANT_BOOL>(row, column), out);
+        case CellForm::Date:
+            return Date(store.Get<DATE>(row, column), out);
+        case CellForm::DbTimestamp:
+            return Timestamp(store.Get<DbTimestamp>(row, column), out);
+        case CellForm::FileTime:
+            return FileTime(store.Get<FileTimeTicks>(row, column), out);
+        case CellForm::DbDate:
+            return DbDateText(store.Get<DbDate>(row, column), out);
+        case CellForm::DbTime:
+            return DbTimeText(store.Get<DbTime>(row, column), out);
+        default:
+            return 0;
+    }
+}
+
 bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, size_t column,
                        std::string& out) {
-    char buffer[kBufferSize];
-    size_t n = 0;
-    switch (FormOf(field.Type)) {
-        case CellForm::I1:
-            n = Int64(store.Get<int8_t>(row, column), buffer);
-            break;
-        case CellForm::I2:
-            n = Int64(store.Get<int16_t>(row, column), buffer);
-            break;
-        case CellForm::I4:
-            n = Int64(store.Get<int32_t>(row, column), buffer);
-            break;
-        case CellForm::I8:
-            n = Int64(store.Get<int64_t>(row, column), buffer);
-            break;
-        case CellForm::UI1:
-            n = UInt64(store.Get<uint8_t>(row, column), buffer);
-            break;
-        case CellForm::UI2:
-            n = UInt64(store.Get<uint16_t>(row, column), buffer);
-            break;
-        case CellForm::UI4:
-            n = UInt64(store.Get<uint32_t>(row, column), buffer);
-            break;
-        case CellForm::UI8:
-            n = UInt64(store.Get<uint64_t>(row, column), buffer);
-            break;
-        case CellForm::R4:
-            n = Single(store.Get<float>(row, column), buffer);
-            break;
-        case CellForm::R8:
-            n = Double(store.Get<double>(row, column), buffer);
-            break;
-        case CellForm::Currency:
-            n = Currency(store.Get<CY>(row, column), buffer);
-            break;
-        case CellForm::Boolean:
-            n = Boolean(store.Get<VARIANT_BOOL>(row, column), buffer);
-            break;
-        case CellForm::Date:
-            n = Date(store.Get<DATE>(row, column), buffer);
-            break;
-        case CellForm::DbTimestamp:
-            n = Timestamp(store.Get<DbTimestamp>(row, column), buffer);
-            break;
-        case CellForm::FileTime:
-            n = FileTime(store.Get<FileTimeTicks>(row, column), buffer);
-            break;
-        case CellForm::DbDate:
-            n = DbDateText(store.Get<DbDate>(row, column), buffer);
-            break;
-        case CellForm::DbTime:
-            n = DbTimeText(store.Get<DbTime>(row, column), buffer);
-            break;
+    const CellForm form = FormOf(field.Type);
+    switch (form) {
         case CellForm::Decimal:
             // adNumeric writes every digit of its scale; the others only the digits they hold.
             out = field.Type == adNumeric
@@ -285,13 +275,17 @@ bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, 
             out = Utf16ToUtf8(BstrView(text.Raw().bstrVal));
             return true;
         }
-        default:
+        case CellForm::Text:
             out.assign(store.Text(row, column));
             return true;
+        default: {
+            char buffer[kBufferSize];
+            const size_t n = Fixed(form, store, row, column, buffer);
+            if (n == 0) {
+                return false;
+            }
+            out.assign(buffer, n);
+            return true;
+        }
     }
-    if (n == 0) {
-        return false;
-    }
-    out.assign(buffer, n);
-    return true;
 }

@@ -1,5 +1,6 @@
 #include "ado/xml/XmlOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -127,6 +128,47 @@ void XmlOutput::BeginAttribute(std::string_view name, int continuation) {
 
 void XmlOutput::Attribute(std::string_view name, std::string_view value, int continuation,
                           bool plain) {
+    // The common case, a UTF-8 document with room in the buffer for the attribute however it
+    // is escaped or broken, is written in one pass with no call per piece.
+    const size_t worst = 2 + static_cast<size_t>(std::max(continuation, 0)) + 1 + name.size() + 2 +
+                         6 * value.size() + 1;
+    if (!utf16_ && worst <= kCapacity - used_) {
+        char* p = buffer_ + used_;
+        if (n_ >= kAttributeBreak) {
+            *p++ = '\r';
+            *p++ = '\n';
+            for (int k = 0; k < continuation; ++k) {
+                *p++ = '\t';
+            }
+            n_ = 0;
+        } else {
+            n_ += 1;
+        }
+        *p++ = ' ';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '=';
+        *p++ = '\'';
+        long escapes = 0;
+        if (plain) {
+            std::memcpy(p, value.data(), value.size());
+            p += value.size();
+        } else {
+            for (const char c : value) {
+                if (NeedsEscape(c)) {
+                    std::memcpy(p, EscapeOf(c), 6);
+                    p += 6;
+                    ++escapes;
+                } else {
+                    *p++ = c;
+                }
+            }
+        }
+        *p++ = '\'';
+        used_ = static_cast<size_t>(p - buffer_);
+        n_ += static_cast<long>(name.size() + value.size()) + 3 + escapes * 5;
+        return;
+    }
     const long unit = utf16_ ? 2 : 1;
     BeginAttribute(name, continuation);
     long written = Count(name) + 2 * unit;
