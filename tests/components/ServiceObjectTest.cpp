@@ -98,7 +98,7 @@ std::vector<std::string> ResultRows(_Recordset* rs) {
     return rows;
 }
 
-class ServiceObjectTest : public ::testing::Test {
+class ServiceObjectTest : public ::testing::TestWithParam<StoreKind> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -161,18 +161,18 @@ class ServiceObjectTest : public ::testing::Test {
                          flags[0], flags[1], flags[2], flags[3], flags[4]});
     }
 
-    std::string StoreQuery(const std::string& sql) {
-        auto store = demo_.Open();
-        return DemoStore::Query(*store, sql);
-    }
+    std::string StoreQuery(const std::string& sql) { return demo_.Query(sql); }
 
-    DemoStore demo_;
+    DemoStore demo_{GetParam()};
     TempFolder config_;
     OleVariant service_;
     long liveBefore_ = 0;
 };
 
-TEST_F(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) {
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceObjectTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreKindName);
+
+TEST_P(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"com_nd.pedidos", &clsid), S_OK);
     EXPECT_EQ(clsid, kClsid);
@@ -191,7 +191,7 @@ TEST_F(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) 
     EXPECT_EQ(getClassObject(kClsid, IID_IClassFactory, nullptr), E_POINTER);
 }
 
-TEST_F(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
+TEST_P(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
     TempFolder registry;
     std::string file = registry.File("classes.comreg");
     setenv("PEDIDOS_COM_REGISTRY", file.c_str(), 1);
@@ -213,7 +213,7 @@ TEST_F(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
     unsetenv("PEDIDOS_COM_REGISTRY");
 }
 
-TEST_F(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
+TEST_P(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
     OleVariant first = Qv();
     OleVariant second = Qv();
     ASSERT_EQ(first.Type(), VT_DISPATCH);
@@ -222,7 +222,7 @@ TEST_F(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
     EXPECT_EQ(TextOf(DispGet(second, "wsNombreEmpresa")), "ACME");
 }
 
-TEST_F(ServiceObjectTest, LoginAsTheWindowDoesIt) {
+TEST_P(ServiceObjectTest, LoginAsTheWindowDoesIt) {
     EXPECT_FALSE(IsTrue(DispGet(Qv(), "wbIsLogged")));
     EXPECT_EQ(DispGet(Qv(), "wbIsLogged").Type(), VT_BOOL);
 
@@ -240,7 +240,7 @@ TEST_F(ServiceObjectTest, LoginAsTheWindowDoesIt) {
     EXPECT_FALSE(IsTrue(DispGet(Qv(), "wbIsLogged")));
 }
 
-TEST_F(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
+TEST_P(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
     struct {
         const char* company;
         const char* user;
@@ -265,7 +265,7 @@ TEST_F(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
     EXPECT_TRUE(IsTrue(DispCall(Qv(), "Login", {"Supervisor", ""})));
 }
 
-TEST_F(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
+TEST_P(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
     TempFolder temp;
     std::ofstream(temp.File("notes.txt")) << std::string(200, 'x');
     for (std::string path : {temp.File("notes.txt"), temp.File("notes.txt/pedidos.sqlite")}) {
@@ -289,7 +289,7 @@ TEST_F(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
     EXPECT_TRUE(IsTrue(Login()));
 }
 
-TEST_F(ServiceObjectTest, StrPedidoNeedsALogin) {
+TEST_P(ServiceObjectTest, StrPedidoNeedsALogin) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     try {
@@ -304,7 +304,7 @@ TEST_F(ServiceObjectTest, StrPedidoNeedsALogin) {
     EXPECT_FALSE(lines);
 }
 
-TEST_F(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
+TEST_P(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -347,7 +347,7 @@ TEST_F(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
     EXPECT_EQ(RecordsetRecordCount(before.Get()), 1);
 }
 
-TEST_F(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingCanBeProcessed) {
+TEST_P(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingCanBeProcessed) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -398,7 +398,7 @@ TEST_F(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingC
     EXPECT_EQ(StoreQuery("SELECT count(*) FROM orders"), "0");
 }
 
-TEST_F(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
+TEST_P(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -450,7 +450,7 @@ TEST_F(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
     EXPECT_THAT(xml, ::testing::Not(HasSubstr("rs:insert")));
 }
 
-TEST_F(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
+TEST_P(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -481,7 +481,7 @@ TEST_F(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
     }
 }
 
-TEST_F(ServiceObjectTest, TheEighthArgumentFalseMakesTheSubmissionAllOrNothing) {
+TEST_P(ServiceObjectTest, TheEighthArgumentFalseMakesTheSubmissionAllOrNothing) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
