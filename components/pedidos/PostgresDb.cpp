@@ -115,6 +115,9 @@ PostgresDb::PostgresDb(const std::string& connection) {
         throw Exception("No hay memoria para conectar con el almacén de pedidos en PostgreSQL");
     }
     describe_ = DescribeConnection(conn_);
+    // The server's notices (a session ended by a shutdown...) are not the operator's
+    // business, and a component has no console to print them on.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string text = ServerText(PQerrorMessage(conn_));
         PQfinish(conn_);

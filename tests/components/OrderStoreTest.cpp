@@ -72,6 +72,21 @@ TEST(OrderStore, FirstUseMakesAPrivateFolderAndSeedsTheDemoCompany) {
     EXPECT_EQ(c.FindPriceList(2)->prices.at(article->id), article->price * 9 / 10);
 }
 
+TEST(OrderStore, TheStoreAndItsJournalFilesArePrivateWhateverTheUmask) {
+    TempFolder temp;
+    std::string path = temp.File("pedidos.sqlite");
+    mode_t before = umask(0);  // the most permissive: anything SQLite makes would be 0644
+    {
+        SqliteOrderStore store(Settings(path));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat st {};
+            ASSERT_EQ(stat((path + suffix).c_str(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    umask(before);
+}
+
 TEST(OrderStore, TheDemoPasswordIsASettingKeptOnlyAsAHash) {
     TempFolder temp;
     std::string path = temp.File("pedidos.sqlite");
