@@ -43,9 +43,10 @@ constexpr int kOrdersEach = 5;
             for (int j = 1; j <= kOrdersEach; ++j) {
                 OrderHeader h;
                 h.key = j;
-                h.reference = "B" + std::to_string(client) + "-" + std::to_string(i) + "-" +
-                              std::to_string(j);
-                h.customer = j % 2 ? "C004" : "C001";
+                // "client-submission-order": unique in each fresh store.
+                h.reference =
+                    std::to_string(client) + "-" + std::to_string(i) + "-" + std::to_string(j);
+                h.customer = "C004";  // no credit limit: every order goes in
                 h.voucherBook = 1;
                 h.priceList = 1;
                 headers.push_back(h);

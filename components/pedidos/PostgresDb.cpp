@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -78,10 +79,10 @@ bool PostgresDb::IsConnectionString(std::string_view setting) {
     if (eq == std::string_view::npos || eq == 0) {
         return false;
     }
-    std::string keyword(setting.substr(0, eq));
-    while (!keyword.empty() && keyword.back() == ' ') {
-        keyword.pop_back();
-    }
+    std::string_view keyword = setting.substr(0, eq);
+    keyword.remove_prefix(std::min(keyword.find_first_not_of(" \t"), keyword.size()));
+    keyword.remove_suffix(keyword.size() -
+                          std::min(keyword.find_last_not_of(" \t") + 1, keyword.size()));
     PQconninfoOption* options = PQconndefaults();
     bool known = false;
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
@@ -117,7 +118,8 @@ PostgresDb::PostgresDb(const std::string& connection) {
     describe_ = DescribeConnection(conn_);
     // The server's notices (a session ended by a shutdown...) are not the operator's
     // business, and a component has no console to print them on.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string text = ServerText(PQerrorMessage(conn_));
         PQfinish(conn_);

@@ -119,6 +119,7 @@ TEST(PostgresStore, WhichSettingsNameADatabase) {
         {"postgres:///pedidos", true},
         {"host=db.example dbname=pedidos", true},
         {"dbname = pedidos", true},
+        {"  host=db.example", true},
         {"/home/ana/.local/share/pedidos/pedidos.sqlite", false},
         {"pedidos.sqlite", false},
         {"copia=1.sqlite", false},

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "DemoStore.h"
+#include "PostgresServer.h"
 #include "TempFolder.h"
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
@@ -287,6 +288,39 @@ TEST_P(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
     // Once the store is usable, the same object logs in: the store is opened when needed.
     setenv("PEDIDOS_SERVICE_STORE", demo_.Path().c_str(), 1);
     EXPECT_TRUE(IsTrue(Login()));
+}
+
+// What a desktop sees when its team's server is down, or the login to it is wrong.
+using PostgresServiceObjectTest = ServiceObjectTest;
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresServiceObjectTest, ::testing::Values(StoreKind::Postgres),
+                         StoreKindName);
+
+TEST_P(PostgresServiceObjectTest, AnUnreachableServerIsAnAutomationErrorWithoutThePassword) {
+    const std::string secret = "Clave-Del-Servidor-3307";
+    const std::string folder = PostgresServer::Shared().Folder();
+    OleVariant service = CreateService();
+    DispPut(DispGet(service, "QvLog"), "wsNombreEmpresa", "ZEMRA");
+    DispPut(DispGet(service, "QvLog"), "wsNombreUsuario", "Supervisor");
+    for (std::string store :
+         {"host=" + folder + "/apagado port=5432 dbname=pedidos password=" + secret,
+          "postgresql://pedidos:" + secret + "@/postgres?host=" + folder + "&port=5432"}) {
+        SCOPED_TRACE(store);
+        setenv("PEDIDOS_SERVICE_STORE", store.c_str(), 1);
+        try {
+            DispCall(DispGet(service, "QvLog"), "Login", {"", ""});
+            ADD_FAILURE() << "logged in";
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.ErrorCode, E_FAIL);
+            EXPECT_EQ(e.Source, "Com_Nd.Pedidos");
+            EXPECT_THAT(e.Message, HasSubstr("No se puede conectar con el almacén de pedidos"));
+            EXPECT_THAT(e.Message, HasSubstr("servidor " + folder));
+            EXPECT_THAT(e.Message, ::testing::Not(HasSubstr(secret)));
+        }
+        EXPECT_FALSE(IsTrue(DispGet(DispGet(service, "QvLog"), "wbIsLogged")));
+    }
+    // Once the server can be reached with a right login, the same object logs in.
+    setenv("PEDIDOS_SERVICE_STORE", demo_.Path().c_str(), 1);
+    EXPECT_TRUE(IsTrue(DispCall(DispGet(service, "QvLog"), "Login", {"", ""})));
 }
 
 TEST_P(ServiceObjectTest, StrPedidoNeedsALogin) {
