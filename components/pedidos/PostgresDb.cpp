@@ -134,10 +134,15 @@ PostgresDb::~PostgresDb() {
     PQfinish(conn_);
 }
 
+bool PostgresDb::Connected() const {
+    return !lost_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
 void PostgresDb::Reconnect() {
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    if (Connected()) {
         return;
     }
+    lost_ = false;
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         throw Exception("No se puede conectar con el almacén de pedidos en " + describe_ + ": " +
@@ -164,8 +169,14 @@ void PostgresDb::Fail(PGresult* result, bool committing) const {
     if (text.empty()) {
         text = ServerText(PQerrorMessage(conn_));
     }
+    // A server's own error carries its SQLSTATE; one libpq made up (the socket closed under
+    // it) has none. Class 08 is a connection failure, 57P a server shutting down.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string_view code = state ? state : "";
+    lost_ = lost_ || PQstatus(conn_) != CONNECTION_OK || code.empty() || code.starts_with("08") ||
+            code.starts_with("57P");
     PQclear(result);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (lost_) {
         throw Exception(
             "Se perdió la conexión con el almacén de pedidos en " + describe_ + " (" + text +
             (committing ? "): el envío quedó guardado completo o no quedó nada de él; envíelo de "
@@ -352,7 +363,7 @@ PostgresDb::Transaction::Transaction(PostgresDb& db) : db_(db) {
 }
 
 PostgresDb::Transaction::~Transaction() {
-    if (open_ && PQstatus(db_.conn_) == CONNECTION_OK) {
+    if (open_ && db_.Connected()) {
         PQclear(PQexec(db_.conn_, "ROLLBACK"));
     }
 }

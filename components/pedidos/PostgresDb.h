@@ -98,6 +98,8 @@ class PostgresDb {
     // carriage return escaped.
     static void CopyField(std::string& rows, std::string_view text);
 
+    // False once the connection was found lost.
+    bool Connected() const;
     // Connects again when the connection was lost (a restarted server, a dropped network),
     // so a later call works once the server is back. Raises the connection Exception when
     // it still cannot connect.
@@ -117,6 +119,7 @@ class PostgresDb {
 
     pg_conn* conn_ = nullptr;
     std::string describe_;
+    mutable bool lost_ = false;  // a failure showed the connection gone
 };
 
 }  // namespace order_service

@@ -152,6 +152,20 @@ class PostgresSubmission : public OrderStore::Submission {
 
 }  // namespace
 
+template <class Step>
+auto PostgresOrderStore::OnLiveConnection(Step step) {
+    db_.Reconnect();
+    try {
+        return step();
+    } catch (const Exception&) {
+        if (db_.Connected()) {
+            throw;
+        }
+    }
+    db_.Reconnect();
+    return step();
+}
+
 PostgresOrderStore::PostgresOrderStore(const ServiceSettings& settings) : db_(settings.StorePath) {
     Initialise(settings);
 }
@@ -195,22 +209,31 @@ void PostgresOrderStore::Initialise(const ServiceSettings& settings) {
 std::optional<Account> PostgresOrderStore::Authenticate(std::string_view company,
                                                         std::string_view user,
                                                         std::string_view password) {
-    db_.Reconnect();
-    auto st = db_.Prepare(
-        "SELECT c.id, c.name, u.id, u.name, u.password_hash"
-        " FROM companies c JOIN users u ON u.company_id = c.id"
-        " WHERE translate(c.name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') = ?1"
-        " AND translate(u.name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') = ?2");
-    st.Bind(1, Catalogue::CodeKey(company)).Bind(2, Catalogue::CodeKey(user));
-    if (!st.Step() || !PasswordHash::Verify(st.Text(4), password)) {
+    // Only the row is read on the connection; the password is checked here, once.
+    std::optional<std::pair<Account, std::string>> found = OnLiveConnection([&] {
+        auto st = db_.Prepare(
+            "SELECT c.id, c.name, u.id, u.name, u.password_hash"
+            " FROM companies c JOIN users u ON u.company_id = c.id"
+            " WHERE translate(c.name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')"
+            " = ?1 AND translate(u.name, 'abcdefghijklmnopqrstuvwxyz',"
+            " 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') = ?2");
+        st.Bind(1, Catalogue::CodeKey(company)).Bind(2, Catalogue::CodeKey(user));
+        std::optional<std::pair<Account, std::string>> row;
+        if (st.Step()) {
+            row.emplace(Account{st.Int(0), st.Text(1), st.Int(2), st.Text(3)}, st.Text(4));
+        }
+        return row;
+    });
+    if (!found || !PasswordHash::Verify(found->second, password)) {
         return std::nullopt;
     }
-    return Account{st.Int(0), st.Text(1), st.Int(2), st.Text(3)};
+    return found->first;
 }
 
 std::unique_ptr<OrderStore::Submission> PostgresOrderStore::BeginSubmission(int64_t companyId) {
-    db_.Reconnect();
-    return std::make_unique<PostgresSubmission>(db_, companyId);
+    return OnLiveConnection([&]() -> std::unique_ptr<Submission> {
+        return std::make_unique<PostgresSubmission>(db_, companyId);
+    });
 }
 
 Catalogue PostgresOrderStore::LoadCatalogue(int64_t companyId) {

@@ -9,7 +9,8 @@
 // another, each seeing the balances and references the one before it committed. A unique
 // index on (company, reference) and on (company, number) keeps the store right even if
 // something else writes orders. A connection lost mid-submission leaves nothing of it (the
-// server rolls it back); the next call connects again.
+// server rolls it back); a connection found lost before a login or a submission has sent
+// anything is made again at once, so a restarted server goes unnoticed.
 
 #include <memory>
 
@@ -42,6 +43,11 @@ class PostgresOrderStore : public OrderStore {
 
   private:
     void Initialise(const ServiceSettings& settings);
+    // Runs `step`, which must send nothing that a lost connection could half-do; when the
+    // connection turns out lost (a restarted server, an idle connection cut), connects
+    // again and runs it once more.
+    template <class Step>
+    auto OnLiveConnection(Step step);
 
     PostgresDb db_;
 };

@@ -164,13 +164,12 @@ TEST(PostgresStore, ConnectionFailuresSayWhereButNeverThePassword) {
     }
 }
 
-TEST(PostgresStore, ADroppedConnectionFailsTheSubmissionAndTheNextOneConnectsAgain) {
+TEST(PostgresStore, AConnectionLostBetweenCallsIsMadeAgainUnnoticed) {
     DemoStore demo(StoreKind::Postgres);
     auto store = demo.Open();
     Account account = demo.DemoAccount();
     OrderHeader header;
     header.key = 1;
-    header.reference = "CORTE-1";
     header.customer = "C004";
     header.voucherBook = 1;
     header.priceList = 1;
@@ -178,24 +177,40 @@ TEST(PostgresStore, ADroppedConnectionFailsTheSubmissionAndTheNextOneConnectsAga
     line.key = 1;
     line.article = "A100";
     line.quantity = 1;
+    const std::string database = demo.QueryRow("SELECT current_database()").at(0);
 
-    // The server ends every session of the store's database, as a restart or a network cut
-    // would.
-    PostgresServer::Shared().Admin(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-        demo.QueryRow("SELECT current_database()").at(0) + "'");
-    try {
-        OrderIntake(*store).Submit(account, {header}, {line}, SubmissionOptions{});
-        ADD_FAILURE() << "submitted on a dropped connection";
-    } catch (const Exception& e) {
-        EXPECT_THAT(e.Message, HasSubstr("Se perdió la conexión con el almacén de pedidos"));
-        EXPECT_THAT(e.Message, HasSubstr("no quedó guardado nada"));
+    // The server ends the store's session before each call, as a restart or a cut idle
+    // connection would; the store finds out on the call's first statement.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        PostgresServer::Shared().Admin(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database +
+            "'");
+        header.reference = "CORTE-" + std::to_string(round);
+        if (round == 1) {
+            EXPECT_TRUE(store->Authenticate("ZEMRA", "Supervisor", ""));
+        } else {
+            auto outcomes = OrderIntake(*store).Submit(account, {header}, {line}, {});
+            EXPECT_EQ(outcomes.at(0).status, OutcomeStatus::Accepted);
+        }
     }
-    EXPECT_EQ(demo.Query("SELECT count(*) FROM orders"), "0");
-
-    auto outcomes = OrderIntake(*store).Submit(account, {header}, {line}, SubmissionOptions{});
-    EXPECT_EQ(outcomes.at(0).status, OutcomeStatus::Accepted);
     EXPECT_EQ(demo.Query("SELECT count(*) FROM orders"), "1");
+}
+
+TEST(PostgresStore, AServerThatIsDownIsAClearErrorUntilItIsBack) {
+    DemoStore demo(StoreKind::Postgres);
+    auto store = demo.Open();
+    PostgresServer::Shared().KillNow();
+    std::string message;
+    try {
+        store->Authenticate("ZEMRA", "Supervisor", "");
+    } catch (const Exception& e) {
+        message = e.Message;
+    }
+    PostgresServer::Shared().Start();
+    EXPECT_THAT(message, HasSubstr("No se puede conectar con el almacén de pedidos en la base de "
+                                   "datos PostgreSQL"));
+    EXPECT_TRUE(store->Authenticate("ZEMRA", "Supervisor", ""));
 }
 
 }  // namespace
