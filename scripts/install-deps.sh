@@ -6,6 +6,7 @@ packages=(
   g++ clang cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libsodium-dev libpugixml-dev libexpat1-dev libxml2-dev
+  libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
 )

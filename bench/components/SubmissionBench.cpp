@@ -1,7 +1,8 @@
-// How long Add_Pedidos takes for 10,000 orders of 5 lines in one call, against the time
-// SQLite needs to insert the same rows directly into the same schema in one transaction.
-// The ratio (target: within 2x) is the cost of everything the service adds: reading the
-// recordsets, the checks, the reference look-ups and the answer recordset.
+// How long Add_Pedidos takes for 10,000 orders of 5 lines in one call, against the time the
+// store itself needs to take the same rows in one transaction: SQLite inserting them
+// directly (target: within 2x), PostgreSQL receiving them by COPY (target: within 3x). The
+// ratio is the cost of everything the service adds: reading the recordsets, the checks, the
+// reference look-ups and the answer recordset.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,12 +12,16 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchStores.h"
+#include "TempFolder.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Text.h"
 #include "com/Activation.h"
 #include "com/AutoCall.h"
-#include "components/pedidos/OrderStore.h"
+#include "components/pedidos/PostgresDb.h"
+#include "components/pedidos/PostgresOrderStore.h"
 #include "components/pedidos/ServiceIds.h"
+#include "components/pedidos/SqliteOrderStore.h"
 
 namespace {
 
@@ -31,34 +36,9 @@ struct Totals {
     double component = 0;
     double direct = 0;
     int runs = 0;
-} totals;
-
-class BenchFolder {
-  public:
-    BenchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pedidos-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
 };
-
-void FreshCopy(const std::string& from, const std::string& to) {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(to + suffix);
-    }
-    std::filesystem::copy_file(from, to);
-}
+Totals sqliteTotals;
+Totals postgresTotals;
 
 OleVariant CreateService() {
     CLSID clsid{};
@@ -113,7 +93,7 @@ void FillOrders(_Recordset* headers, _Recordset* lines) {
 }
 
 // The same rows written straight into the same schema: no reading, no checks, no answer.
-void InsertDirectly(OrderStore& store) {
+void InsertDirectly(SqliteOrderStore& store) {
     SqliteDb& db = store.Db();
     SqliteDb::Transaction transaction(db);
     SqliteDb::Statement order = db.Prepare(
@@ -135,24 +115,58 @@ void InsertDirectly(OrderStore& store) {
     transaction.Commit();
 }
 
+// The same rows as COPY takes them, in one transaction: the fastest way into PostgreSQL.
+void CopyDirectly(PostgresDb& db) {
+    std::string orders;
+    std::string lines;
+    for (int k = 1; k <= kOrders; ++k) {
+        std::string n = std::to_string(k);
+        orders += n + "\t1\t" + n + "\tBENCH-" + n + "\tBENCH-" + n +
+                  "\t4\t2024-03-15\t1\t2\t\\N\tPedido de prueba\t1000\t1\tbench\n";
+        for (int i = 1; i <= kLinesPerOrder; ++i) {
+            std::string line = std::to_string(i);
+            lines += n + "\t" + line + "\t" + line + "\t" + line + "\t7650000\t0\t" +
+                     std::to_string(int64_t{7650000} * i) + "\n";
+        }
+    }
+    PostgresDb::Transaction transaction(db);
+    db.Copy(
+        "COPY orders (id, company_id, number, reference, reference_key, customer_id, order_date,"
+        " voucher_book_id, price_list_id, sale_condition, notes, total, user_id, client_app)"
+        " FROM STDIN",
+        orders);
+    db.Copy(
+        "COPY order_lines (order_id, line_number, article_id, quantity, unit_price, discount,"
+        " amount) FROM STDIN",
+        lines);
+    transaction.Commit();
+}
+
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-void BM_AddPedidosTenThousandOrders(benchmark::State& state) {
-    BenchFolder folder;
-    std::string seeded = folder.File("seeded.sqlite");
-    {
-        ServiceSettings settings;
-        settings.StorePath = seeded;
-        OrderStore made(settings);
+// The store's own fastest way in for the same rows, timed: into a fresh copy of its own.
+double DirectSeconds(BenchStores& stores) {
+    ServiceSettings settings;
+    settings.StorePath = stores.FreshCopy();
+    std::unique_ptr<OrderStore> store = OrderStore::Open(settings);
+    Clock::time_point start = Clock::now();
+    if (auto* sqlite = dynamic_cast<SqliteOrderStore*>(store.get())) {
+        InsertDirectly(*sqlite);
+    } else {
+        CopyDirectly(dynamic_cast<PostgresOrderStore&>(*store).Db());
     }
-    std::string componentStore = folder.File("component.sqlite");
-    std::string directStore = folder.File("direct.sqlite");
-    setenv("PEDIDOS_SERVICE_STORE", componentStore.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+    return Seconds(start, Clock::now());
+}
 
-    FreshCopy(seeded, componentStore);
+void BM_AddPedidosTenThousandOrders(benchmark::State& state) {
+    BenchStores& stores = BenchStores::Of(static_cast<BenchStores::Kind>(state.range(0)));
+    Totals& totals = state.range(0) == BenchStores::Sqlite ? sqliteTotals : postgresTotals;
+    TempFolder config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    setenv("PEDIDOS_SERVICE_STORE", stores.FreshCopy().c_str(), 1);
+
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     {
@@ -162,18 +176,9 @@ void BM_AddPedidosTenThousandOrders(benchmark::State& state) {
     FillOrders(headers.Get(), lines.Get());
 
     for (auto _ : state) {
-        FreshCopy(seeded, directStore);
-        double direct = 0;
-        {
-            ServiceSettings settings;
-            settings.StorePath = directStore;
-            OrderStore store(settings);
-            Clock::time_point start = Clock::now();
-            InsertDirectly(store);
-            direct = Seconds(start, Clock::now());
-        }
+        double direct = DirectSeconds(stores);
 
-        FreshCopy(seeded, componentStore);
+        setenv("PEDIDOS_SERVICE_STORE", stores.FreshCopy().c_str(), 1);
         OleVariant service = CreateService();
         ComPtr<_Recordset> result;
         Clock::time_point start = Clock::now();
@@ -195,15 +200,28 @@ void BM_AddPedidosTenThousandOrders(benchmark::State& state) {
         totals.direct += direct;
         ++totals.runs;
     }
+    state.SetLabel(stores.Name());
     if (totals.runs) {
-        state.counters["sqlite_direct_ms"] = 1000 * totals.direct / totals.runs;
+        state.counters["direct_ms"] = 1000 * totals.direct / totals.runs;
         state.counters["ratio"] = totals.component / totals.direct;
     }
 }
 BENCHMARK(BM_AddPedidosTenThousandOrders)
+    ->ArgName("store")
+    ->Arg(BenchStores::Sqlite)
+    ->Arg(BenchStores::Postgres)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void PrintTotals(const Totals& totals, const char* direct, const char* target) {
+    if (totals.runs) {
+        std::printf(
+            "Add_Pedidos, %d orders of %d lines: %.0f ms; %s: %.0f ms; ratio %.2fx (target: %s)\n",
+            kOrders, kLinesPerOrder, 1000 * totals.component / totals.runs, direct,
+            1000 * totals.direct / totals.runs, totals.component / totals.direct, target);
+    }
+}
 
 }  // namespace
 
@@ -214,13 +232,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (totals.runs) {
-        std::printf(
-            "Add_Pedidos, %d orders of %d lines: %.0f ms; SQLite inserting the same rows: "
-            "%.0f ms; ratio %.2fx (target: within 2x)\n",
-            kOrders, kLinesPerOrder, 1000 * totals.component / totals.runs,
-            1000 * totals.direct / totals.runs, totals.component / totals.direct);
-    }
+    PrintTotals(sqliteTotals, "SQLite inserting the same rows", "within 2x");
+    PrintTotals(postgresTotals, "PostgreSQL taking the same rows by COPY", "within 3x");
     CoUninitialize();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "components/pedidos/DemoSeed.h"
 
 #include "components/pedidos/OrderTypes.h"
+#include "components/pedidos/PostgresDb.h"
+#include "components/pedidos/SqliteDb.h"
 
 namespace order_service {
 
@@ -63,15 +65,19 @@ constexpr SeedArticle kArticles[] = {
 
 }  // namespace
 
-void DemoSeed::Write(SqliteDb& db, const std::string& supervisorPasswordHash) {
-    db.Prepare("INSERT INTO companies (name) VALUES ('ZEMRA')").Run();
-    int64_t company = db.LastInsertRowId();
+// One statement text for both stores: "?N" parameters and RETURNING, which both know.
+template <class Db>
+void DemoSeed::Write(Db& db, const std::string& supervisorPasswordHash) {
+    auto made = db.Prepare("INSERT INTO companies (name) VALUES ('ZEMRA') RETURNING id");
+    made.Step();
+    int64_t company = made.Int(0);
+    made.Reset();
     db.Prepare("INSERT INTO users (company_id, name, password_hash) VALUES (?1, 'Supervisor', ?2)")
         .Bind(1, company)
         .Bind(2, supervisorPasswordHash)
         .Run();
 
-    SqliteDb::Statement customer = db.Prepare(
+    auto customer = db.Prepare(
         "INSERT INTO customers (company_id, code, name, credit_limit, balance, disabled)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const SeedCustomer& c : kCustomers) {
@@ -80,28 +86,34 @@ void DemoSeed::Write(SqliteDb& db, const std::string& supervisorPasswordHash) {
         customer.Bind(5, c.balance).Bind(6, int64_t{c.disabled}).Run();
     }
 
-    SqliteDb::Statement book = db.Prepare(
+    auto book = db.Prepare(
         "INSERT INTO voucher_books (company_id, code, description, kind) VALUES (?1, ?2, ?3, ?4)");
     for (const SeedVoucherBook& b : kVoucherBooks) {
         book.Bind(1, company).Bind(2, int64_t{b.code}).Bind(3, b.description).Bind(4, b.kind).Run();
     }
 
-    SqliteDb::Statement article = db.Prepare(
+    auto article = db.Prepare(
         "INSERT INTO articles (company_id, code, description, price) VALUES (?1, ?2, ?3, ?4)");
     for (const SeedArticle& a : kArticles) {
         article.Bind(1, company).Bind(2, a.code).Bind(3, a.description).Bind(4, a.price).Run();
     }
 
-    SqliteDb::Statement list = db.Prepare(
-        "INSERT INTO price_lists (company_id, code, description, enabled) VALUES (?1, ?2, ?3, ?4)");
-    SqliteDb::Statement item = db.Prepare(
+    auto list = db.Prepare(
+        "INSERT INTO price_lists (company_id, code, description, enabled) VALUES (?1, ?2, ?3, ?4)"
+        " RETURNING id");
+    auto item = db.Prepare(
         "INSERT INTO price_list_items (price_list_id, article_id, price)"
-        " SELECT ?1, id, price * ?2 / 100 FROM articles WHERE company_id = ?3");
+        " SELECT CAST(?1 AS BIGINT), id, price * ?2 / 100 FROM articles WHERE company_id = ?3");
     for (const SeedPriceList& l : kPriceLists) {
         list.Bind(1, company).Bind(2, int64_t{l.code}).Bind(3, l.description);
-        list.Bind(4, int64_t{l.enabled}).Run();
-        item.Bind(1, db.LastInsertRowId()).Bind(2, int64_t{l.percent}).Bind(3, company).Run();
+        list.Bind(4, int64_t{l.enabled}).Step();
+        int64_t listId = list.Int(0);
+        list.Reset();
+        item.Bind(1, listId).Bind(2, int64_t{l.percent}).Bind(3, company).Run();
     }
 }
+
+template void DemoSeed::Write(SqliteDb&, const std::string&);
+template void DemoSeed::Write(PostgresDb&, const std::string&);
 
 }  // namespace order_service

@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include "components/pedidos/SqliteDb.h"
-
 namespace order_service {
 
 class DemoSeed {
@@ -17,8 +15,9 @@ class DemoSeed {
     static constexpr const char* kOrderVoucherKind = "PED";
 
     // Writes the demo company into a store whose schema was just made, inside the caller's
-    // transaction. The user's password arrives already hashed.
-    static void Write(SqliteDb& db, const std::string& supervisorPasswordHash);
+    // transaction; `Db` is SqliteDb or PostgresDb. The user's password arrives already hashed.
+    template <class Db>
+    static void Write(Db& db, const std::string& supervisorPasswordHash);
 };
 
 }  // namespace order_service

@@ -78,10 +78,20 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
         }
     }
 
-    SqliteDb::Transaction transaction(store_.Db());
+    std::unique_ptr<OrderStore::Submission> transaction = store_.BeginSubmission(account.companyId);
     Catalogue catalogue = store_.LoadCatalogue(account.companyId);
     OrderValidator validator(catalogue, options.switches);
     int64_t nextNumber = store_.NextOrderNumber(account.companyId);
+    // Every reference looked up at once: one round trip to a server, not one per order.
+    std::vector<std::string> referenceKeys;
+    referenceKeys.reserve(headers.size());
+    for (const OrderHeader& header : headers) {
+        if (std::string key = Catalogue::CodeKey(header.reference); !key.empty()) {
+            referenceKeys.push_back(std::move(key));
+        }
+    }
+    const std::unordered_map<std::string, int64_t> entered =
+        store_.FindOrderNumbers(account.companyId, referenceKeys);
 
     std::vector<OrderOutcome> outcomes;
     outcomes.reserve(headers.size() + lineKeys.size() + 1);
@@ -113,13 +123,11 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
                           std::to_string(now->second);
             repeatedNow.push_back(outcomes.size() - 1);
             continue;
-        } else if (auto earlier = referenceKey.empty() ? std::nullopt
-                                                       : store_.FindOrderNumber(account.companyId,
-                                                                                header.reference)) {
+        } else if (auto earlier = entered.find(referenceKey); earlier != entered.end()) {
             out.status = OutcomeStatus::AlreadyEntered;
-            out.orderNumber = earlier;
+            out.orderNumber = earlier->second;
             out.message = "El pedido con la referencia " + Quoted(header.reference) +
-                          " ya estaba ingresado con el número " + std::to_string(*earlier);
+                          " ya estaba ingresado con el número " + std::to_string(earlier->second);
             continue;
         } else {
             auto group = linesByKey.find(*header.key);
@@ -176,18 +184,20 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     }
 
     std::unordered_map<int64_t, Money> owed;  // by customer: one update each, not one per order
-    const std::string today = OrderStore::Today();
+    std::vector<NumberedOrder> accepted;
+    accepted.reserve(pending.size());
     for (const PendingOrder& p : pending) {
-        store_.InsertOrder(account, p.priced, p.number, options.clientApp, today);
+        accepted.push_back({&p.priced, p.number});
         owed[p.priced.customer->id] += p.priced.total;
     }
+    store_.InsertOrders(account, accepted, options.clientApp, OrderStore::Today());
     for (const auto& [customer, amount] : owed) {
         store_.AddToBalance(customer, amount);
     }
     if (!pending.empty()) {
         store_.SetNextOrderNumber(account.companyId, nextNumber);
     }
-    transaction.Commit();
+    transaction->Commit();
     return outcomes;
 }
 

@@ -1,21 +1,26 @@
 #pragma once
-// The service's store: one SQLite file holding companies, their users (with salted password
-// hashes), customers, voucher books, price lists, articles and the orders accepted.
+// The service's store: companies, their users (with salted password hashes), customers with
+// their balances, voucher books, price lists, articles, each company's order numbers and the
+// orders accepted. Two kinds stand behind this interface: one SQLite file on the desktop
+// (SqliteOrderStore, the default that needs no set-up) and one PostgreSQL database that a
+// team's desktops share (PostgresOrderStore).
 //
-// Opening makes the file (and its folder, private to the user) on first use and seeds the
-// demo company. Writes are durable when their transaction commits: the store runs in WAL mode
-// with full synchronisation, so a process killed mid-transaction leaves none of it.
+// Opening makes the schema on first use and seeds the demo company once per store. A
+// submission runs in one transaction (BeginSubmission): submissions of a company, from any
+// number of desktops, take effect as if one ran after another, and a submission is stored
+// whole or not at all, even when its process or the server dies in the middle of it.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "components/pedidos/Catalogue.h"
 #include "components/pedidos/OrderValidator.h"
 #include "components/pedidos/ServiceSettings.h"
-#include "components/pedidos/SqliteDb.h"
 
 namespace order_service {
 
@@ -27,57 +32,68 @@ struct Account {
     std::string userName;
 };
 
+// An accepted order and the number it was given.
+struct NumberedOrder {
+    const PricedOrder* order = nullptr;
+    int64_t number = 0;
+};
+
 class OrderStore {
   public:
     // The schema version this build writes and reads.
     static constexpr int64_t kSchemaVersion = 1;
 
-    // Opens the store the settings name. Raises an Exception with a clear description when
-    // its folder cannot be made, the file cannot be opened or is not a database, belongs to
-    // something else or to a newer version of the service, or cannot be seeded.
-    explicit OrderStore(const ServiceSettings& settings);
-    OrderStore(const OrderStore&) = delete;
-    OrderStore& operator=(const OrderStore&) = delete;
-    ~OrderStore();
+    // The transaction of one submission; rolls back unless committed.
+    class Submission {
+      public:
+        virtual ~Submission() = default;
+        // Raises an Exception when the store cannot commit; nothing of it is then stored
+        // (or, when the connection to a server drops during the commit, all or nothing).
+        virtual void Commit() = 0;
+    };
+
+    // Opens the store the settings name: a PostgreSQL database when the store setting is a
+    // connection string (PostgresDb::IsConnectionString), else a SQLite file. Raises an
+    // Exception with a clear description when it cannot be reached or opened, is not a
+    // store, belongs to a newer version of the service, or cannot be seeded.
+    static std::unique_ptr<OrderStore> Open(const ServiceSettings& settings);
+
+    virtual ~OrderStore() = default;
 
     // The account for a company, a user and a password; none when the company or the user is
     // unknown (names match ignoring surrounding blanks and ASCII case) or the password is wrong.
-    std::optional<Account> Authenticate(std::string_view company, std::string_view user,
-                                        std::string_view password);
+    virtual std::optional<Account> Authenticate(std::string_view company, std::string_view user,
+                                                std::string_view password) = 0;
+
+    // Begins a submission for a company. Until it ends, no other submission of the company
+    // changes its balances, references or order numbers.
+    virtual std::unique_ptr<Submission> BeginSubmission(int64_t companyId) = 0;
 
     // The company's catalogue with each customer's current balance. Read it inside the
-    // submission's transaction so no other process changes it meanwhile.
-    Catalogue LoadCatalogue(int64_t companyId);
+    // submission's transaction so no other submission changes it meanwhile.
+    virtual Catalogue LoadCatalogue(int64_t companyId) = 0;
 
-    // The number of the order accepted earlier with this reference, if any (the reference is
-    // matched ignoring surrounding blanks and ASCII case).
-    std::optional<int64_t> FindOrderNumber(int64_t companyId, std::string_view reference);
+    // The numbers of the orders accepted earlier with these references, by reference key
+    // (Catalogue::CodeKey: surrounding blanks dropped, ASCII case ignored). References not
+    // found are absent.
+    virtual std::unordered_map<std::string, int64_t> FindOrderNumbers(
+        int64_t companyId, const std::vector<std::string>& referenceKeys) = 0;
 
     // The number the company's next accepted order gets, and the update of that counter.
-    int64_t NextOrderNumber(int64_t companyId);
-    void SetNextOrderNumber(int64_t companyId, int64_t next);
+    virtual int64_t NextOrderNumber(int64_t companyId) = 0;
+    virtual void SetNextOrderNumber(int64_t companyId, int64_t next) = 0;
 
-    // Stores an accepted order with its lines. `clientApp` is the title the caller gave
-    // itself at login, kept with the order; `defaultDate` ("yyyy-mm-dd", see Today) is the
+    // Stores accepted orders with their lines. `clientApp` is the title the caller gave
+    // itself at login, kept with each order; `defaultDate` ("yyyy-mm-dd", see Today) is the
     // date of an order that has none.
-    void InsertOrder(const Account& account, const PricedOrder& order, int64_t number,
-                     std::string_view clientApp, std::string_view defaultDate);
+    virtual void InsertOrders(const Account& account, const std::vector<NumberedOrder>& orders,
+                              std::string_view clientApp, std::string_view defaultDate) = 0;
+
+    // Adds the total of the orders accepted for a customer to what the customer owes.
+    virtual void AddToBalance(int64_t customerId, Money amount) = 0;
 
     // The local date as the store keeps dates, "yyyy-mm-dd".
     static std::string Today();
-
-    // Adds the total of the orders accepted for a customer to what the customer owes.
-    void AddToBalance(int64_t customerId, Money amount);
-
-    SqliteDb& Db() { return db_; }
-
-  private:
-    struct Statements;
-
-    void Initialise(const ServiceSettings& settings);
-
-    SqliteDb db_;
-    std::unique_ptr<Statements> statements_;
 };
 
 }  // namespace order_service

@@ -22,7 +22,7 @@ OrderStore& ServiceSession::Store() {
     if (!store_) {
         ServiceSettings settings = settings_();
         try {
-            store_ = std::make_unique<OrderStore>(settings);
+            store_ = OrderStore::Open(settings);
         } catch (...) {
             PasswordHash::Erase(settings.DemoPassword);
             throw;

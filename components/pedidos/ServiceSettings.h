@@ -5,6 +5,8 @@
 // $XDG_CONFIG_HOME/pedidos/service.conf (~/.config/pedidos/service.conf), else a default:
 //   PEDIDOS_SERVICE_STORE  / store = PATH           default $XDG_DATA_HOME/pedidos/pedidos.sqlite
 //   PEDIDOS_DEMO_PASSWORD  / demo_password = TEXT   default empty
+// The store is a SQLite file's path, or a PostgreSQL database's connection: a postgresql:// URI
+// or a libpq keyword string (see PostgresDb::IsConnectionString).
 // The file holds "key = value" lines; blank lines and lines starting with '#' are skipped.
 // The demo password is only read here and hashed when the store is first made: it is never
 // written to the store or to any message.
@@ -25,6 +27,8 @@ class ServiceSettings {
     static ServiceSettings Load(const Environment& environment);
     static ServiceSettings Load();
 
+    // The store's file path, or its PostgreSQL connection as written; a connection may hold a
+    // password, so messages never repeat it.
     std::string StorePath;
     std::string DemoPassword;
 };

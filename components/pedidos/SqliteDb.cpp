@@ -132,6 +132,10 @@ void SqliteDb::Statement::Reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+int SqliteDb::Statement::ColumnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
 bool SqliteDb::Statement::IsNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

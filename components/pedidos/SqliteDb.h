@@ -38,6 +38,8 @@ class SqliteDb {
         // Clears the bindings and rewinds, for the next use of the same statement.
         void Reset();
 
+        // The columns of the rows a statement returns.
+        int ColumnCount() const;
         bool IsNull(int column) const;
         int64_t Int(int column) const;
         double Real(int column) const;

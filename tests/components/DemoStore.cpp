@@ -1,25 +1,92 @@
 #include "DemoStore.h"
 
+#include <atomic>
 #include <filesystem>
+
+#include "PostgresServer.h"
+#include "components/pedidos/PostgresDb.h"
+#include "components/pedidos/SqliteDb.h"
 
 namespace {
 
-const std::string& TemplatePath() {
+using order_service::PostgresDb;
+using order_service::SqliteDb;
+
+const std::string& SqliteTemplate() {
     static TempFolder folder;
     static const std::string path = [] {
         std::string p = folder.File("template.sqlite");
         order_service::ServiceSettings settings;
         settings.StorePath = p;
-        order_service::OrderStore made(settings);
+        order_service::OrderStore::Open(settings);
         return p;
     }();
     return path;
 }
 
+constexpr const char* kPostgresTemplate = "demo_template";
+
+// Made once; CREATE DATABASE ... TEMPLATE copies it for each test.
+void MakePostgresTemplate() {
+    static const bool made = [] {
+        PostgresServer& server = PostgresServer::Shared();
+        server.Admin(std::string("CREATE DATABASE ") + kPostgresTemplate);
+        order_service::ServiceSettings settings;
+        settings.StorePath = server.Connection(kPostgresTemplate);
+        order_service::OrderStore::Open(settings);
+        // The aggregate the tests' queries use, under SQLite's name.
+        PostgresDb db(settings.StorePath);
+        db.Exec(
+            "CREATE FUNCTION group_concat_step(acc text, item text, separator text) RETURNS text"
+            " LANGUAGE sql IMMUTABLE AS"
+            " $$ SELECT CASE WHEN acc IS NULL THEN item ELSE acc || separator || item END $$;"
+            " CREATE AGGREGATE group_concat(text, text) (SFUNC = group_concat_step, STYPE = text)");
+        return true;
+    }();
+    (void)made;
+}
+
+template <class Db>
+std::vector<std::string> FirstRow(Db& db, const std::string& sql) {
+    auto st = db.Prepare(sql.c_str());
+    std::vector<std::string> row;
+    if (st.Step()) {
+        for (int column = 0; column < st.ColumnCount(); ++column) {
+            row.push_back(st.Text(column));
+        }
+    }
+    return row;
+}
+
 }  // namespace
 
-DemoStore::DemoStore() : path_(folder_.File("pedidos.sqlite")) {
-    std::filesystem::copy_file(TemplatePath(), path_);
+std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+DemoStore::DemoStore(StoreKind kind) : kind_(kind) {
+    if (kind_ == StoreKind::Sqlite) {
+        path_ = folder_.File("pedidos.sqlite");
+        std::filesystem::copy_file(SqliteTemplate(), path_);
+        return;
+    }
+    MakePostgresTemplate();
+    static std::atomic<int> next{0};
+    database_ = "demo_" + std::to_string(getpid()) + "_" + std::to_string(++next);
+    PostgresServer::Shared().Admin("CREATE DATABASE " + database_ + " TEMPLATE " +
+                                   kPostgresTemplate);
+    path_ = PostgresServer::Shared().Connection(database_);
+}
+
+DemoStore::~DemoStore() {
+    if (!database_.empty()) {
+        try {
+            PostgresServer::Shared().Admin("DROP DATABASE IF EXISTS " + database_ +
+                                           " WITH (FORCE)");
+        } catch (...) {
+            // The server goes with its folder at the end anyway.
+        }
+    }
 }
 
 order_service::ServiceSettings DemoStore::Settings() const {
@@ -29,19 +96,37 @@ order_service::ServiceSettings DemoStore::Settings() const {
 }
 
 std::unique_ptr<order_service::OrderStore> DemoStore::Open() const {
-    return std::make_unique<order_service::OrderStore>(Settings());
+    return order_service::OrderStore::Open(Settings());
 }
 
-order_service::Account DemoStore::DemoAccount(order_service::OrderStore& store) {
-    order_service::SqliteDb::Statement st(
-        store.Db(),
+order_service::Account DemoStore::DemoAccount() const {
+    std::vector<std::string> row = QueryRow(
         "SELECT c.id, c.name, u.id, u.name FROM companies c JOIN users u ON u.company_id = c.id"
         " WHERE c.name = 'ZEMRA' AND u.name = 'Supervisor'");
-    st.Step();
-    return {st.Int(0), st.Text(1), st.Int(2), st.Text(3)};
+    if (row.size() != 4) {
+        throw std::runtime_error("the demo account is missing from " + path_);
+    }
+    return {std::stoll(row[0]), row[1], std::stoll(row[2]), row[3]};
 }
 
-std::string DemoStore::Query(order_service::OrderStore& store, const std::string& sql) {
-    order_service::SqliteDb::Statement st(store.Db(), sql.c_str());
-    return st.Step() ? st.Text(0) : std::string();
+std::string DemoStore::Query(const std::string& sql) const {
+    std::vector<std::string> row = QueryRow(sql);
+    return row.empty() ? std::string() : row[0];
+}
+
+std::vector<std::string> DemoStore::QueryRow(const std::string& sql) const {
+    if (kind_ == StoreKind::Sqlite) {
+        SqliteDb db(path_, false);
+        return FirstRow(db, sql);
+    }
+    PostgresDb db(path_);
+    return FirstRow(db, sql);
+}
+
+void DemoStore::Exec(const std::string& sql) const {
+    if (kind_ == StoreKind::Sqlite) {
+        SqliteDb(path_, false).Exec(sql.c_str());
+    } else {
+        PostgresDb(path_).Exec(sql.c_str());
+    }
 }

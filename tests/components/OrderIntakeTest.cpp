@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DemoStore.h"
+#include "components/pedidos/SqliteOrderStore.h"
 
 namespace order_service {
 namespace {
@@ -54,21 +55,24 @@ Submission ValidOrders(int count, int linesEach, int first = 1) {
     return s;
 }
 
-class OrderIntakeTest : public ::testing::Test {
+class OrderIntakeTest : public ::testing::TestWithParam<StoreKind> {
   protected:
     std::vector<OrderOutcome> Submit(const Submission& s, ValidationSwitches switches = {},
                                      bool acceptPartial = true) {
         SubmissionOptions options{switches, acceptPartial, "Pruebas"};
         return OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
     }
-    std::string Query(const std::string& sql) { return DemoStore::Query(*store_, sql); }
+    std::string Query(const std::string& sql) { return demo_.Query(sql); }
 
-    DemoStore demo_;
+    DemoStore demo_{GetParam()};
     std::unique_ptr<OrderStore> store_ = demo_.Open();
-    Account account_ = DemoStore::DemoAccount(*store_);
+    Account account_ = demo_.DemoAccount();
 };
 
-TEST_F(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
+INSTANTIATE_TEST_SUITE_P(Stores, OrderIntakeTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreKindName);
+
+TEST_P(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
     Submission s;
     s.headers = {Header(10, "P-1"), Header(20, "P-2", "C004")};
     s.headers[0].date = 45366;  // 15 March 2024
@@ -102,7 +106,7 @@ TEST_F(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
     EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "3");
 }
 
-TEST_F(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
+TEST_P(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
     Submission s;
     s.headers = {Header(1, "A"), Header(2, "B"), Header(3, "C"), Header(3, "D"), Header(4, "E")};
     s.headers[1].key.reset();
@@ -138,7 +142,7 @@ TEST_F(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
 }
 
-TEST_F(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
+TEST_P(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
     Submission s;
     s.headers = {Header(1, "R-OK"), Header(2, "R-FIX")};
     s.lines = {Line(1), Line(2, "NO-EXISTE")};
@@ -164,7 +168,7 @@ TEST_F(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
     EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "2");
 }
 
-TEST_F(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
+TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     Submission s;
     s.headers = {Header(1, "SAME"), Header(2, "same")};
     s.lines = {Line(1), Line(2)};
@@ -176,7 +180,7 @@ TEST_F(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
 }
 
-TEST_F(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
+TEST_P(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
     Submission s;
     s.headers = {Header(1, "X-1"), Header(2, "X-2"), Header(3, "X-1"), Header(4, "X-4")};
     s.lines = {Line(1), Line(2, "NO-EXISTE"), Line(3), Line(4)};
@@ -197,7 +201,7 @@ TEST_F(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "3");
 }
 
-TEST_F(OrderIntakeTest, EachSwitchAgainstTheDemoCatalogue) {
+TEST_P(OrderIntakeTest, EachSwitchAgainstTheDemoCatalogue) {
     // Each order breaks one switch's rule only, on the demo data a fresh store starts with.
     struct {
         const char* name;
@@ -235,7 +239,7 @@ TEST_F(OrderIntakeTest, EachSwitchAgainstTheDemoCatalogue) {
     }
 }
 
-TEST_F(OrderIntakeTest, CreditUsedBySubmissionsCountsInLaterOnes) {
+TEST_P(OrderIntakeTest, CreditUsedBySubmissionsCountsInLaterOnes) {
     // C002 has 1500 of credit left: one order of 850 fits, the second does not.
     Submission first{{Header(1, "C-1", "C002")}, {Line(1)}};
     EXPECT_EQ(Submit(first)[0].status, OutcomeStatus::Accepted);
@@ -288,10 +292,10 @@ void SubmitInChildAndKill(const DemoStore& demo, const Submission& s, bool insid
             auto store = demo.Open();
             KillPoint point{toParent[1], fromParent[0], static_cast<int>(s.headers.size()) / 2};
             if (insideTransaction) {
-                sqlite3_update_hook(store->Db().Handle(), &OnRowWritten, &point);
+                sqlite3_update_hook(static_cast<SqliteOrderStore&>(*store).Db().Handle(),
+                                    &OnRowWritten, &point);
             }
-            OrderIntake(*store).Submit(DemoStore::DemoAccount(*store), s.headers, s.lines,
-                                       SubmissionOptions{});
+            OrderIntake(*store).Submit(demo.DemoAccount(), s.headers, s.lines, SubmissionOptions{});
             WaitForKill(toParent[1], fromParent[0]);
         } catch (...) {
             _exit(2);
@@ -309,7 +313,12 @@ void SubmitInChildAndKill(const DemoStore& demo, const Submission& s, bool insid
     close(fromParent[1]);
 }
 
-TEST_F(OrderIntakeTest, AProcessKilledMidSubmissionLeavesNoneOfIt) {
+// SQLite's own hook stops the child at the chosen row; PostgreSQL's kill tests are elsewhere.
+using SqliteKillTest = OrderIntakeTest;
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteKillTest, ::testing::Values(StoreKind::Sqlite),
+                         StoreKindName);
+
+TEST_P(SqliteKillTest, AProcessKilledMidSubmissionLeavesNoneOfIt) {
     Submission s = ValidOrders(200, 5);
     store_.reset();  // no connection of this process is open across the fork
     SubmitInChildAndKill(demo_, s, true);
@@ -328,7 +337,7 @@ TEST_F(OrderIntakeTest, AProcessKilledMidSubmissionLeavesNoneOfIt) {
     EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "1000");
 }
 
-TEST_F(OrderIntakeTest, AProcessKilledAfterTheSubmissionReturnedKeepsAllOfIt) {
+TEST_P(SqliteKillTest, AProcessKilledAfterTheSubmissionReturnedKeepsAllOfIt) {
     Submission s = ValidOrders(200, 5);
     store_.reset();
     SubmitInChildAndKill(demo_, s, false);

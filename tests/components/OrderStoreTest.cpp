@@ -1,7 +1,7 @@
 // The store on first use, the demo login and its password setting, and stores that cannot
 // be used.
 
-#include "components/pedidos/OrderStore.h"
+#include "components/pedidos/SqliteOrderStore.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string QueryText(OrderStore& store, const char* sql) {
+std::string QueryText(SqliteOrderStore& store, const char* sql) {
     SqliteDb::Statement st(store.Db(), sql);
     return st.Step() ? st.Text(0) : std::string("<no row>");
 }
@@ -41,7 +41,7 @@ std::string QueryText(OrderStore& store, const char* sql) {
 TEST(OrderStore, FirstUseMakesAPrivateFolderAndSeedsTheDemoCompany) {
     TempFolder temp;
     std::string path = temp.File("data/pedidos/pedidos.sqlite");
-    OrderStore store(Settings(path));
+    SqliteOrderStore store(Settings(path));
 
     struct stat st {};
     ASSERT_EQ(stat(temp.File("data/pedidos").c_str(), &st), 0);
@@ -72,12 +72,27 @@ TEST(OrderStore, FirstUseMakesAPrivateFolderAndSeedsTheDemoCompany) {
     EXPECT_EQ(c.FindPriceList(2)->prices.at(article->id), article->price * 9 / 10);
 }
 
+TEST(OrderStore, TheStoreAndItsJournalFilesArePrivateWhateverTheUmask) {
+    TempFolder temp;
+    std::string path = temp.File("pedidos.sqlite");
+    mode_t before = umask(0);  // the most permissive: anything SQLite makes would be 0644
+    {
+        SqliteOrderStore store(Settings(path));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat st {};
+            ASSERT_EQ(stat((path + suffix).c_str(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    umask(before);
+}
+
 TEST(OrderStore, TheDemoPasswordIsASettingKeptOnlyAsAHash) {
     TempFolder temp;
     std::string path = temp.File("pedidos.sqlite");
     const std::string password = "Demo-Clave-7319";
     {
-        OrderStore store(Settings(path, password));
+        SqliteOrderStore store(Settings(path, password));
         EXPECT_TRUE(store.Authenticate("ZEMRA", "Supervisor", password));
         EXPECT_FALSE(store.Authenticate("ZEMRA", "Supervisor", ""));
         EXPECT_THAT(QueryText(store, "SELECT password_hash FROM users"), StartsWith("$argon2id$"));
@@ -86,7 +101,7 @@ TEST(OrderStore, TheDemoPasswordIsASettingKeptOnlyAsAHash) {
         EXPECT_EQ(ReadAll(path + suffix).find(password), std::string::npos) << suffix;
     }
     // The setting seeds a new store; an existing store keeps the password it was made with.
-    OrderStore again(Settings(path, "another"));
+    SqliteOrderStore again(Settings(path, "another"));
     EXPECT_TRUE(again.Authenticate("ZEMRA", "Supervisor", password));
     EXPECT_FALSE(again.Authenticate("ZEMRA", "Supervisor", "another"));
     EXPECT_EQ(QueryText(again, "SELECT count(*) FROM companies"), "1");
@@ -94,7 +109,7 @@ TEST(OrderStore, TheDemoPasswordIsASettingKeptOnlyAsAHash) {
 
 TEST(OrderStore, LoginRefusals) {
     TempFolder temp;
-    OrderStore store(Settings(temp.File("pedidos.sqlite"), "pw"));
+    SqliteOrderStore store(Settings(temp.File("pedidos.sqlite"), "pw"));
     struct {
         const char* company;
         const char* user;
@@ -141,7 +156,7 @@ TEST(OrderStore, UnusableStoresGiveClearErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         try {
-            OrderStore store(Settings(c.path));
+            SqliteOrderStore store(Settings(c.path));
             ADD_FAILURE() << "opened";
         } catch (const Exception& e) {
             EXPECT_THAT(e.Message, HasSubstr(c.expected));

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "DemoStore.h"
+#include "PostgresServer.h"
 #include "TempFolder.h"
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
@@ -98,7 +99,7 @@ std::vector<std::string> ResultRows(_Recordset* rs) {
     return rows;
 }
 
-class ServiceObjectTest : public ::testing::Test {
+class ServiceObjectTest : public ::testing::TestWithParam<StoreKind> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -161,18 +162,18 @@ class ServiceObjectTest : public ::testing::Test {
                          flags[0], flags[1], flags[2], flags[3], flags[4]});
     }
 
-    std::string StoreQuery(const std::string& sql) {
-        auto store = demo_.Open();
-        return DemoStore::Query(*store, sql);
-    }
+    std::string StoreQuery(const std::string& sql) { return demo_.Query(sql); }
 
-    DemoStore demo_;
+    DemoStore demo_{GetParam()};
     TempFolder config_;
     OleVariant service_;
     long liveBefore_ = 0;
 };
 
-TEST_F(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) {
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceObjectTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreKindName);
+
+TEST_P(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"com_nd.pedidos", &clsid), S_OK);
     EXPECT_EQ(clsid, kClsid);
@@ -191,7 +192,7 @@ TEST_F(ServiceObjectTest, TheRegistrationFileBesideTheProgramNamesTheComponent) 
     EXPECT_EQ(getClassObject(kClsid, IID_IClassFactory, nullptr), E_POINTER);
 }
 
-TEST_F(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
+TEST_P(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
     TempFolder registry;
     std::string file = registry.File("classes.comreg");
     setenv("PEDIDOS_COM_REGISTRY", file.c_str(), 1);
@@ -213,7 +214,7 @@ TEST_F(ServiceObjectTest, RegisteringWritesThePerUserRegistry) {
     unsetenv("PEDIDOS_COM_REGISTRY");
 }
 
-TEST_F(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
+TEST_P(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
     OleVariant first = Qv();
     OleVariant second = Qv();
     ASSERT_EQ(first.Type(), VT_DISPATCH);
@@ -222,7 +223,7 @@ TEST_F(ServiceObjectTest, QvLogIsTheSameObjectOnEveryRead) {
     EXPECT_EQ(TextOf(DispGet(second, "wsNombreEmpresa")), "ACME");
 }
 
-TEST_F(ServiceObjectTest, LoginAsTheWindowDoesIt) {
+TEST_P(ServiceObjectTest, LoginAsTheWindowDoesIt) {
     EXPECT_FALSE(IsTrue(DispGet(Qv(), "wbIsLogged")));
     EXPECT_EQ(DispGet(Qv(), "wbIsLogged").Type(), VT_BOOL);
 
@@ -240,7 +241,7 @@ TEST_F(ServiceObjectTest, LoginAsTheWindowDoesIt) {
     EXPECT_FALSE(IsTrue(DispGet(Qv(), "wbIsLogged")));
 }
 
-TEST_F(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
+TEST_P(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
     struct {
         const char* company;
         const char* user;
@@ -265,7 +266,7 @@ TEST_F(ServiceObjectTest, RefusedLoginsLeaveNoLoginAndTheNamesAsTyped) {
     EXPECT_TRUE(IsTrue(DispCall(Qv(), "Login", {"Supervisor", ""})));
 }
 
-TEST_F(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
+TEST_P(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
     TempFolder temp;
     std::ofstream(temp.File("notes.txt")) << std::string(200, 'x');
     for (std::string path : {temp.File("notes.txt"), temp.File("notes.txt/pedidos.sqlite")}) {
@@ -289,7 +290,40 @@ TEST_F(ServiceObjectTest, AStoreThatCannotBeUsedIsAnAutomationError) {
     EXPECT_TRUE(IsTrue(Login()));
 }
 
-TEST_F(ServiceObjectTest, StrPedidoNeedsALogin) {
+// What a desktop sees when its team's server is down, or the login to it is wrong.
+using PostgresServiceObjectTest = ServiceObjectTest;
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresServiceObjectTest, ::testing::Values(StoreKind::Postgres),
+                         StoreKindName);
+
+TEST_P(PostgresServiceObjectTest, AnUnreachableServerIsAnAutomationErrorWithoutThePassword) {
+    const std::string secret = "Clave-Del-Servidor-3307";
+    const std::string folder = PostgresServer::Shared().Folder();
+    OleVariant service = CreateService();
+    DispPut(DispGet(service, "QvLog"), "wsNombreEmpresa", "ZEMRA");
+    DispPut(DispGet(service, "QvLog"), "wsNombreUsuario", "Supervisor");
+    for (std::string store :
+         {"host=" + folder + "/apagado port=5432 dbname=pedidos password=" + secret,
+          "postgresql://pedidos:" + secret + "@/postgres?host=" + folder + "&port=5432"}) {
+        SCOPED_TRACE(store);
+        setenv("PEDIDOS_SERVICE_STORE", store.c_str(), 1);
+        try {
+            DispCall(DispGet(service, "QvLog"), "Login", {"", ""});
+            ADD_FAILURE() << "logged in";
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.ErrorCode, E_FAIL);
+            EXPECT_EQ(e.Source, "Com_Nd.Pedidos");
+            EXPECT_THAT(e.Message, HasSubstr("No se puede conectar con el almacén de pedidos"));
+            EXPECT_THAT(e.Message, HasSubstr("servidor " + folder));
+            EXPECT_THAT(e.Message, ::testing::Not(HasSubstr(secret)));
+        }
+        EXPECT_FALSE(IsTrue(DispGet(DispGet(service, "QvLog"), "wbIsLogged")));
+    }
+    // Once the server can be reached with a right login, the same object logs in.
+    setenv("PEDIDOS_SERVICE_STORE", demo_.Path().c_str(), 1);
+    EXPECT_TRUE(IsTrue(DispCall(DispGet(service, "QvLog"), "Login", {"", ""})));
+}
+
+TEST_P(ServiceObjectTest, StrPedidoNeedsALogin) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     try {
@@ -304,7 +338,7 @@ TEST_F(ServiceObjectTest, StrPedidoNeedsALogin) {
     EXPECT_FALSE(lines);
 }
 
-TEST_F(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
+TEST_P(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -347,7 +381,7 @@ TEST_F(ServiceObjectTest, StrPedidoHandsOutEmptyOpenUpdatableStructures) {
     EXPECT_EQ(RecordsetRecordCount(before.Get()), 1);
 }
 
-TEST_F(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingCanBeProcessed) {
+TEST_P(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingCanBeProcessed) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -398,7 +432,7 @@ TEST_F(ServiceObjectTest, AddPedidosAnswersNonZeroAndLeavesTheResultWhenNothingC
     EXPECT_EQ(StoreQuery("SELECT count(*) FROM orders"), "0");
 }
 
-TEST_F(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
+TEST_P(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -450,7 +484,7 @@ TEST_F(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
     EXPECT_THAT(xml, ::testing::Not(HasSubstr("rs:insert")));
 }
 
-TEST_F(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
+TEST_P(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);
@@ -481,7 +515,7 @@ TEST_F(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
     }
 }
 
-TEST_F(ServiceObjectTest, TheEighthArgumentFalseMakesTheSubmissionAllOrNothing) {
+TEST_P(ServiceObjectTest, TheEighthArgumentFalseMakesTheSubmissionAllOrNothing) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
     Structures(headers, lines);

@@ -1,0 +1,60 @@
+#include "BenchStores.h"
+
+#include <filesystem>
+
+#include "PostgresServer.h"
+#include "TempFolder.h"
+#include "components/pedidos/OrderStore.h"
+
+namespace {
+
+void MakeStore(const std::string& setting) {
+    order_service::ServiceSettings settings;
+    settings.StorePath = setting;
+    order_service::OrderStore::Open(settings);
+}
+
+class SqliteStores : public BenchStores {
+  public:
+    SqliteStores() { MakeStore(folder_.File("seeded.sqlite")); }
+    std::string FreshCopy() override {
+        std::string copy = folder_.File("copy.sqlite");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(copy + suffix);
+        }
+        std::filesystem::copy_file(folder_.File("seeded.sqlite"), copy);
+        return copy;
+    }
+    const char* Name() const override { return "SQLite"; }
+
+  private:
+    TempFolder folder_;
+};
+
+class PostgresStores : public BenchStores {
+  public:
+    PostgresStores() : server_(PostgresServer::Shared()) {
+        server_.Admin("CREATE DATABASE bench_seeded");
+        MakeStore(server_.Connection("bench_seeded"));
+    }
+    std::string FreshCopy() override {
+        server_.Admin("DROP DATABASE IF EXISTS bench_copy WITH (FORCE)");
+        server_.Admin("CREATE DATABASE bench_copy TEMPLATE bench_seeded");
+        return server_.Connection("bench_copy");
+    }
+    const char* Name() const override { return "PostgreSQL"; }
+
+  private:
+    PostgresServer& server_;
+};
+
+}  // namespace
+
+BenchStores& BenchStores::Of(Kind kind) {
+    if (kind == Sqlite) {
+        static SqliteStores sqlite;
+        return sqlite;
+    }
+    static PostgresStores postgres;
+    return postgres;
+}

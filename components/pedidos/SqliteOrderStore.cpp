@@ -1,0 +1,309 @@
+#include "components/pedidos/SqliteOrderStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/Exception.h"
+#include "components/pedidos/DemoSeed.h"
+#include "components/pedidos/PasswordHash.h"
+#include "components/pedidos/StoreRows.h"
+
+namespace order_service {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE companies (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    next_order_number INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    name TEXT NOT NULL COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    UNIQUE (company_id, name)
+);
+CREATE TABLE customers (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    code TEXT NOT NULL COLLATE NOCASE,
+    name TEXT NOT NULL,
+    credit_limit INTEGER,
+    balance INTEGER NOT NULL DEFAULT 0,
+    disabled INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (company_id, code)
+);
+CREATE TABLE voucher_books (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    code INTEGER NOT NULL,
+    description TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    UNIQUE (company_id, code)
+);
+CREATE TABLE price_lists (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    code INTEGER NOT NULL,
+    description TEXT NOT NULL,
+    enabled INTEGER NOT NULL,
+    UNIQUE (company_id, code)
+);
+CREATE TABLE articles (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    code TEXT NOT NULL COLLATE NOCASE,
+    description TEXT NOT NULL,
+    price INTEGER NOT NULL,
+    UNIQUE (company_id, code)
+);
+CREATE TABLE price_list_items (
+    price_list_id INTEGER NOT NULL REFERENCES price_lists(id),
+    article_id INTEGER NOT NULL REFERENCES articles(id),
+    price INTEGER NOT NULL,
+    PRIMARY KEY (price_list_id, article_id)
+);
+CREATE TABLE orders (
+    id INTEGER PRIMARY KEY,
+    company_id INTEGER NOT NULL REFERENCES companies(id),
+    number INTEGER NOT NULL,
+    reference TEXT NOT NULL COLLATE NOCASE,
+    customer_id INTEGER NOT NULL REFERENCES customers(id),
+    order_date TEXT NOT NULL,
+    voucher_book_id INTEGER NOT NULL REFERENCES voucher_books(id),
+    price_list_id INTEGER NOT NULL REFERENCES price_lists(id),
+    sale_condition INTEGER,
+    notes TEXT NOT NULL,
+    total INTEGER NOT NULL,
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    client_app TEXT NOT NULL,
+    entered_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    UNIQUE (company_id, reference),
+    UNIQUE (company_id, number)
+);
+CREATE TABLE order_lines (
+    order_id INTEGER NOT NULL REFERENCES orders(id),
+    line_number INTEGER NOT NULL,
+    article_id INTEGER NOT NULL REFERENCES articles(id),
+    quantity REAL NOT NULL,
+    unit_price INTEGER NOT NULL,
+    discount REAL NOT NULL,
+    amount INTEGER NOT NULL,
+    PRIMARY KEY (order_id, line_number)
+) WITHOUT ROWID;
+)sql";
+
+// Makes each missing folder of `path` private to the user (the store holds password hashes
+// and customer data), as the XDG rules ask for data folders.
+const std::string& PrepareFolder(const std::string& path) {
+    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        std::string folder = path.substr(0, pos);
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            continue;
+        }
+        int error = errno;
+        struct stat st {};
+        if (error == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        throw Exception("No se puede crear la carpeta del almacén de pedidos '" + folder +
+                        "': " + std::strerror(error == EEXIST ? ENOTDIR : error));
+    }
+    return path;
+}
+
+// Makes a new store file private to the user before SQLite opens it: SQLite gives its -wal
+// and -shm files the main file's permissions, so all three stay 0600 whatever the umask.
+const std::string& PrepareFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return path;  // an existing store keeps the permissions it has
+        }
+        throw Exception("No se puede abrir el almacén de pedidos '" + path +
+                        "': " + std::strerror(errno));
+    }
+    int failed = fchmod(fd, 0600) != 0 ? errno : 0;
+    close(fd);
+    if (failed) {
+        throw Exception("No se puede proteger el almacén de pedidos '" + path +
+                        "': " + std::strerror(failed));
+    }
+    return path;
+}
+
+}  // namespace
+
+// Statements used once per order or line, prepared once per store.
+struct SqliteOrderStore::Statements {
+    explicit Statements(SqliteDb& db)
+        : findOrder(db, "SELECT number FROM orders WHERE company_id = ?1 AND reference = ?2"),
+          nextNumber(db, "SELECT next_order_number FROM companies WHERE id = ?1"),
+          setNextNumber(db, "UPDATE companies SET next_order_number = ?2 WHERE id = ?1"),
+          insertOrder(db,
+                      "INSERT INTO orders (company_id, number, reference, customer_id, order_date,"
+                      " voucher_book_id, price_list_id, sale_condition, notes, total, user_id,"
+                      " client_app) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
+          insertLine(db,
+                     "INSERT INTO order_lines (order_id, line_number, article_id, quantity,"
+                     " unit_price, discount, amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          addBalance(db, "UPDATE customers SET balance = balance + ?2 WHERE id = ?1") {}
+
+    SqliteDb::Statement findOrder;
+    SqliteDb::Statement nextNumber;
+    SqliteDb::Statement setNextNumber;
+    SqliteDb::Statement insertOrder;
+    SqliteDb::Statement insertLine;
+    SqliteDb::Statement addBalance;
+};
+
+SqliteOrderStore::SqliteOrderStore(const ServiceSettings& settings)
+    : db_(PrepareFile(PrepareFolder(settings.StorePath)), true) {
+    // WAL with FULL synchronisation: a commit is on disk when it returns, and an interrupted
+    // transaction is simply absent after a crash.
+    db_.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+    Initialise(settings);
+    statements_ = std::make_unique<Statements>(db_);
+}
+
+SqliteOrderStore::~SqliteOrderStore() = default;
+
+void SqliteOrderStore::Initialise(const ServiceSettings& settings) {
+    if (db_.UserVersion() == kSchemaVersion) {
+        return;
+    }
+    // Two processes may meet a new store at once: the write lock makes one of them create it
+    // and the other find it made.
+    SqliteDb::Transaction transaction(db_);
+    int64_t version = db_.UserVersion();
+    if (version == kSchemaVersion) {
+        return;
+    }
+    if (version > kSchemaVersion) {
+        throw Exception("El almacén de pedidos '" + db_.Path() +
+                        "' es de una versión más nueva del servicio (versión " +
+                        std::to_string(version) + ")");
+    }
+    SqliteDb::Statement tables(db_, "SELECT count(*) FROM sqlite_schema");
+    if (tables.Step() && tables.Int(0) != 0) {
+        throw Exception("El archivo '" + db_.Path() +
+                        "' es una base de datos, pero no un almacén de pedidos");
+    }
+    db_.Exec(kSchema);
+    DemoSeed::Write(db_, PasswordHash::Create(settings.DemoPassword));
+    db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    transaction.Commit();
+}
+
+std::optional<Account> SqliteOrderStore::Authenticate(std::string_view company,
+                                                      std::string_view user,
+                                                      std::string_view password) {
+    SqliteDb::Statement st(db_,
+                           "SELECT c.id, c.name, u.id, u.name, u.password_hash"
+                           " FROM companies c JOIN users u ON u.company_id = c.id"
+                           " WHERE c.name = ?1 AND u.name = ?2");
+    st.Bind(1, StoreRows::TrimBlanks(company)).Bind(2, StoreRows::TrimBlanks(user));
+    if (!st.Step() || !PasswordHash::Verify(st.Text(4), password)) {
+        return std::nullopt;
+    }
+    return Account{st.Int(0), st.Text(1), st.Int(2), st.Text(3)};
+}
+
+namespace {
+
+class SqliteSubmission : public OrderStore::Submission {
+  public:
+    explicit SqliteSubmission(SqliteDb& db) : transaction_(db) {}
+    void Commit() override { transaction_.Commit(); }
+
+  private:
+    SqliteDb::Transaction transaction_;
+};
+
+}  // namespace
+
+std::unique_ptr<OrderStore::Submission> SqliteOrderStore::BeginSubmission(int64_t) {
+    // The write lock of the whole file, taken at once: one submission at a time, from any
+    // process.
+    return std::make_unique<SqliteSubmission>(db_);
+}
+
+Catalogue SqliteOrderStore::LoadCatalogue(int64_t companyId) {
+    return StoreRows::ReadCatalogue(db_, companyId);
+}
+
+std::unordered_map<std::string, int64_t> SqliteOrderStore::FindOrderNumbers(
+    int64_t companyId, const std::vector<std::string>& referenceKeys) {
+    std::unordered_map<std::string, int64_t> numbers;
+    SqliteDb::Statement& st = statements_->findOrder;
+    for (const std::string& key : referenceKeys) {
+        st.Bind(1, companyId).Bind(2, key);
+        if (st.Step()) {
+            numbers.emplace(key, st.Int(0));
+        }
+        st.Reset();
+    }
+    return numbers;
+}
+
+int64_t SqliteOrderStore::NextOrderNumber(int64_t companyId) {
+    SqliteDb::Statement& st = statements_->nextNumber;
+    st.Bind(1, companyId);
+    int64_t next = st.Step() ? st.Int(0) : 1;
+    st.Reset();
+    return next;
+}
+
+void SqliteOrderStore::SetNextOrderNumber(int64_t companyId, int64_t next) {
+    statements_->setNextNumber.Bind(1, companyId).Bind(2, next).Run();
+}
+
+void SqliteOrderStore::InsertOrders(const Account& account,
+                                    const std::vector<NumberedOrder>& orders,
+                                    std::string_view clientApp, std::string_view defaultDate) {
+    for (const NumberedOrder& numbered : orders) {
+        const PricedOrder& order = *numbered.order;
+        int64_t number = numbered.number;
+        const OrderHeader& header = *order.header;
+        SqliteDb::Statement& st = statements_->insertOrder;
+        st.Bind(1, account.companyId)
+            .Bind(2, number)
+            .Bind(3, StoreRows::TrimBlanks(header.reference))
+            .Bind(4, order.customer->id)
+            .Bind(5, header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate))
+            .Bind(6, order.voucherBook->id)
+            .Bind(7, order.priceList->id);
+        if (header.saleCondition) {
+            st.Bind(8, static_cast<int64_t>(*header.saleCondition));
+        } else {
+            st.BindNull(8);
+        }
+        st.Bind(9, header.notes).Bind(10, order.total).Bind(11, account.userId).Bind(12, clientApp);
+        st.Run();
+        int64_t orderId = db_.LastInsertRowId();
+
+        SqliteDb::Statement& line = statements_->insertLine;
+        for (const PricedLine& l : order.lines) {
+            line.Bind(1, orderId)
+                .Bind(2, static_cast<int64_t>(l.lineNumber))
+                .Bind(3, l.article->id)
+                .Bind(4, l.quantity)
+                .Bind(5, l.unitPrice)
+                .Bind(6, l.discount)
+                .Bind(7, l.amount)
+                .Run();
+        }
+    }
+}
+
+void SqliteOrderStore::AddToBalance(int64_t customerId, Money amount) {
+    statements_->addBalance.Bind(1, customerId).Bind(2, amount).Run();
+}
+
+}  // namespace order_service
