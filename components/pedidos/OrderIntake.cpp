@@ -27,13 +27,6 @@ std::string CutUtf8(const std::string& text, size_t limit) {
     return text.substr(0, end) + "…";
 }
 
-// An order that passed every check and waits for the transaction.
-struct PendingOrder {
-    size_t outcome;  // its row in the answer
-    PricedOrder priced;
-    int64_t number;
-};
-
 }  // namespace
 
 std::string OrderIntake::JoinFailures(const std::vector<std::string>& failures) {
@@ -53,35 +46,158 @@ std::string OrderIntake::JoinFailures(const std::vector<std::string>& failures) 
     return message;
 }
 
+namespace {
+
+// The posted lines by order key (keys in order of first appearance), the lines without a key,
+// and how many headers carry each key.
+struct Grouped {
+    std::unordered_map<int32_t, std::vector<const OrderLine*>> linesByKey;
+    std::vector<int32_t> lineKeys;
+    size_t keylessLines = 0;
+    std::unordered_map<int32_t, int> headersByKey;
+};
+
+Grouped Group(const std::vector<OrderHeader>& headers, const std::vector<OrderLine>& lines) {
+    Grouped g;
+    for (const OrderLine& line : lines) {
+        if (!line.key) {
+            ++g.keylessLines;
+            continue;
+        }
+        auto& group = g.linesByKey[*line.key];
+        if (group.empty()) {
+            g.lineKeys.push_back(*line.key);
+        }
+        group.push_back(&line);
+    }
+    for (const OrderHeader& header : headers) {
+        if (header.key) {
+            ++g.headersByKey[*header.key];
+        }
+    }
+    return g;
+}
+
+// What the pass over the orders decided: an answer for each, the orders to store, and the
+// answers that point at an order of this same submission.
+struct Decisions {
+    std::vector<OrderOutcome> outcomes;
+    std::vector<PendingOrder> pending;
+    std::vector<size_t> repeatedNow;
+    bool anyRejected = false;
+    int64_t nextNumber = 0;
+};
+
+// Answers every header in the order posted: refused for a missing or repeated key, "already
+// entered" for a reference accepted before (here or earlier), else by the order rules; an
+// accepted order takes the next number. Then the keys that have lines but no header, and the
+// lines without a key.
+Decisions Classify(const std::vector<OrderHeader>& headers, Grouped& grouped,
+                   OrderValidator& validator,
+                   const std::unordered_map<std::string, int64_t>& entered, int64_t nextNumber) {
+    static const std::vector<const OrderLine*> kNoLines;
+    Decisions d;
+    d.nextNumber = nextNumber;
+    d.outcomes.reserve(headers.size() + grouped.lineKeys.size() + 1);
+    std::unordered_map<std::string, int64_t> acceptedNow;  // by reference key
+    for (const OrderHeader& header : headers) {
+        OrderOutcome& out = d.outcomes.emplace_back();
+        out.key = header.key;
+        out.reference = header.reference;
+        std::string referenceKey = Catalogue::CodeKey(header.reference);
+
+        if (!header.key) {
+            std::vector<std::string> failures{"Falta la clave del pedido (IdPedido)"};
+            failures.insert(failures.end(), header.problems.begin(), header.problems.end());
+            out.message = OrderIntake::JoinFailures(failures);
+        } else if (grouped.headersByKey[*header.key] > 1) {
+            out.message = "La clave de pedido " + std::to_string(*header.key) +
+                          " está repetida en otro encabezado";
+        } else if (auto now = acceptedNow.find(referenceKey);
+                   !referenceKey.empty() && now != acceptedNow.end()) {
+            out.status = OutcomeStatus::AlreadyEntered;
+            out.orderNumber = now->second;
+            out.message = "La referencia " + Quoted(header.reference) +
+                          " está repetida en este envío: se ingresó una sola vez, con el número " +
+                          std::to_string(now->second);
+            d.repeatedNow.push_back(d.outcomes.size() - 1);
+            continue;
+        } else if (auto earlier = entered.find(referenceKey); earlier != entered.end()) {
+            out.status = OutcomeStatus::AlreadyEntered;
+            out.orderNumber = earlier->second;
+            out.message = "El pedido con la referencia " + Quoted(header.reference) +
+                          " ya estaba ingresado con el número " + std::to_string(earlier->second);
+            continue;
+        } else {
+            auto group = grouped.linesByKey.find(*header.key);
+            PricedOrder priced;
+            std::vector<std::string> failures = validator.Check(
+                header, group == grouped.linesByKey.end() ? kNoLines : group->second, priced);
+            if (failures.empty()) {
+                int64_t number = d.nextNumber++;
+                out.status = OutcomeStatus::Accepted;
+                out.orderNumber = number;
+                out.message = "Pedido ingresado con el número " + std::to_string(number);
+                acceptedNow.emplace(referenceKey, number);
+                validator.Commit(priced);
+                d.pending.push_back({d.outcomes.size() - 1, std::move(priced), number});
+                continue;
+            }
+            out.message = OrderIntake::JoinFailures(failures);
+        }
+        out.status = OutcomeStatus::Rejected;
+        d.anyRejected = true;
+    }
+
+    for (int32_t key : grouped.lineKeys) {
+        if (grouped.headersByKey.count(key)) {
+            continue;
+        }
+        OrderOutcome& out = d.outcomes.emplace_back();
+        out.key = key;
+        out.message = "Hay renglones con la clave de pedido " + std::to_string(key) +
+                      " pero ningún encabezado con esa clave";
+        d.anyRejected = true;
+    }
+    if (grouped.keylessLines) {
+        OrderOutcome& out = d.outcomes.emplace_back();
+        out.message = "Hay " + std::to_string(grouped.keylessLines) +
+                      (grouped.keylessLines == 1 ? " renglón" : " renglones") +
+                      " sin clave de pedido";
+        d.anyRejected = true;
+    }
+    return d;
+}
+
+// All or nothing with a refused order: every order this submission would have entered is
+// answered "not entered" instead.
+void WithdrawAccepted(Decisions& d) {
+    std::vector<size_t> withdrawn = d.repeatedNow;
+    for (const PendingOrder& p : d.pending) {
+        withdrawn.push_back(p.outcome);
+    }
+    for (size_t index : withdrawn) {
+        OrderOutcome& out = d.outcomes[index];
+        out.status = OutcomeStatus::NotEntered;
+        out.orderNumber.reset();
+        out.message =
+            "No se ingresó: el envío se acepta completo o no se acepta, y tiene pedidos "
+            "rechazados";
+    }
+}
+
+}  // namespace
+
 std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
                                               const std::vector<OrderHeader>& headers,
                                               const std::vector<OrderLine>& lines,
                                               const SubmissionOptions& options) {
-    std::unordered_map<int32_t, std::vector<const OrderLine*>> linesByKey;
-    std::vector<int32_t> lineKeys;  // in order of first appearance
-    size_t keylessLines = 0;
-    for (const OrderLine& line : lines) {
-        if (!line.key) {
-            ++keylessLines;
-            continue;
-        }
-        auto& group = linesByKey[*line.key];
-        if (group.empty()) {
-            lineKeys.push_back(*line.key);
-        }
-        group.push_back(&line);
-    }
-    std::unordered_map<int32_t, int> headersByKey;
-    for (const OrderHeader& header : headers) {
-        if (header.key) {
-            ++headersByKey[*header.key];
-        }
-    }
+    Grouped grouped = Group(headers, lines);
 
     std::unique_ptr<OrderStore::Submission> transaction = store_.BeginSubmission(account.companyId);
     Catalogue catalogue = store_.LoadCatalogue(account.companyId);
     OrderValidator validator(catalogue, options.switches);
-    int64_t nextNumber = store_.NextOrderNumber(account.companyId);
+    const int64_t nextNumber = store_.NextOrderNumber(account.companyId);
     // Every reference looked up at once: one round trip to a server, not one per order.
     std::vector<std::string> referenceKeys;
     referenceKeys.reserve(headers.size());
@@ -93,96 +209,19 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     const std::unordered_map<std::string, int64_t> entered =
         store_.FindOrderNumbers(account.companyId, referenceKeys);
 
-    std::vector<OrderOutcome> outcomes;
-    outcomes.reserve(headers.size() + lineKeys.size() + 1);
-    std::vector<PendingOrder> pending;
-    std::unordered_map<std::string, int64_t> acceptedNow;  // by reference key
-    std::vector<size_t> repeatedNow;  // answers that point at an order of this submission
-    bool anyRejected = false;
-    static const std::vector<const OrderLine*> kNoLines;
-
-    for (const OrderHeader& header : headers) {
-        OrderOutcome& out = outcomes.emplace_back();
-        out.key = header.key;
-        out.reference = header.reference;
-        std::string referenceKey = Catalogue::CodeKey(header.reference);
-
-        if (!header.key) {
-            std::vector<std::string> failures{"Falta la clave del pedido (IdPedido)"};
-            failures.insert(failures.end(), header.problems.begin(), header.problems.end());
-            out.message = JoinFailures(failures);
-        } else if (headersByKey[*header.key] > 1) {
-            out.message = "La clave de pedido " + std::to_string(*header.key) +
-                          " está repetida en otro encabezado";
-        } else if (auto now = acceptedNow.find(referenceKey);
-                   !referenceKey.empty() && now != acceptedNow.end()) {
-            out.status = OutcomeStatus::AlreadyEntered;
-            out.orderNumber = now->second;
-            out.message = "La referencia " + Quoted(header.reference) +
-                          " está repetida en este envío: se ingresó una sola vez, con el número " +
-                          std::to_string(now->second);
-            repeatedNow.push_back(outcomes.size() - 1);
-            continue;
-        } else if (auto earlier = entered.find(referenceKey); earlier != entered.end()) {
-            out.status = OutcomeStatus::AlreadyEntered;
-            out.orderNumber = earlier->second;
-            out.message = "El pedido con la referencia " + Quoted(header.reference) +
-                          " ya estaba ingresado con el número " + std::to_string(earlier->second);
-            continue;
-        } else {
-            auto group = linesByKey.find(*header.key);
-            PricedOrder priced;
-            std::vector<std::string> failures = validator.Check(
-                header, group == linesByKey.end() ? kNoLines : group->second, priced);
-            if (failures.empty()) {
-                int64_t number = nextNumber++;
-                out.status = OutcomeStatus::Accepted;
-                out.orderNumber = number;
-                out.message = "Pedido ingresado con el número " + std::to_string(number);
-                acceptedNow.emplace(referenceKey, number);
-                validator.Commit(priced);
-                pending.push_back({outcomes.size() - 1, std::move(priced), number});
-                continue;
-            }
-            out.message = JoinFailures(failures);
-        }
-        out.status = OutcomeStatus::Rejected;
-        anyRejected = true;
-    }
-
-    for (int32_t key : lineKeys) {
-        if (headersByKey.count(key)) {
-            continue;
-        }
-        OrderOutcome& out = outcomes.emplace_back();
-        out.key = key;
-        out.message = "Hay renglones con la clave de pedido " + std::to_string(key) +
-                      " pero ningún encabezado con esa clave";
-        anyRejected = true;
-    }
-    if (keylessLines) {
-        OrderOutcome& out = outcomes.emplace_back();
-        out.message = "Hay " + std::to_string(keylessLines) +
-                      (keylessLines == 1 ? " renglón" : " renglones") + " sin clave de pedido";
-        anyRejected = true;
-    }
-
-    if (anyRejected && !options.acceptPartial) {
+    Decisions decisions = Classify(headers, grouped, validator, entered, nextNumber);
+    if (decisions.anyRejected && !options.acceptPartial) {
         // Nothing of this submission is written; the transaction rolls back on leaving.
-        for (const PendingOrder& p : pending) {
-            repeatedNow.push_back(p.outcome);
-        }
-        for (size_t index : repeatedNow) {
-            OrderOutcome& out = outcomes[index];
-            out.status = OutcomeStatus::NotEntered;
-            out.orderNumber.reset();
-            out.message =
-                "No se ingresó: el envío se acepta completo o no se acepta, y tiene pedidos "
-                "rechazados";
-        }
-        return outcomes;
+        WithdrawAccepted(decisions);
+        return std::move(decisions.outcomes);
     }
+    Store(account, decisions.pending, decisions.nextNumber, options.clientApp);
+    transaction->Commit();
+    return std::move(decisions.outcomes);
+}
 
+void OrderIntake::Store(const Account& account, const std::vector<PendingOrder>& pending,
+                        int64_t nextNumber, const std::string& clientApp) {
     std::unordered_map<int64_t, Money> owed;  // by customer: one update each, not one per order
     std::vector<NumberedOrder> accepted;
     accepted.reserve(pending.size());
@@ -190,15 +229,13 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
         accepted.push_back({&p.priced, p.number});
         owed[p.priced.customer->id] += p.priced.total;
     }
-    store_.InsertOrders(account, accepted, options.clientApp, OrderStore::Today());
+    store_.InsertOrders(account, accepted, clientApp, OrderStore::Today());
     for (const auto& [customer, amount] : owed) {
         store_.AddToBalance(customer, amount);
     }
     if (!pending.empty()) {
         store_.SetNextOrderNumber(account.companyId, nextNumber);
     }
-    transaction->Commit();
-    return outcomes;
 }
 
 }  // namespace order_service

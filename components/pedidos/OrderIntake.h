@@ -12,6 +12,13 @@
 
 namespace order_service {
 
+// An order that passed every check and waits for the transaction.
+struct PendingOrder {
+    size_t outcome;  // its row in the answer
+    PricedOrder priced;
+    int64_t number;
+};
+
 struct SubmissionOptions {
     ValidationSwitches switches;
     // True: every valid order is stored even when others are refused. False: all or nothing;
@@ -37,6 +44,11 @@ class OrderIntake {
     static std::string JoinFailures(const std::vector<std::string>& failures);
 
   private:
+    // The accepted orders with their lines, the customers' new balances and the next order
+    // number, inside the submission's transaction.
+    void Store(const Account& account, const std::vector<PendingOrder>& pending, int64_t nextNumber,
+               const std::string& clientApp);
+
     OrderStore& store_;
 };
 

@@ -1,7 +1,5 @@
 #include "components/pedidos/OrderRecordsetReader.h"
 
-#include <strings.h>
-
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -9,9 +7,10 @@
 #include <string_view>
 
 #include "ado/RecordsetCalls.h"
+#include "base/AsciiCase.h"
+#include "base/Text.h"
 #include "com/OleVariant.h"
 #include "components/pedidos/OrderStructures.h"
-#include "components/pedidos/WideText.h"
 
 namespace order_service {
 
@@ -24,7 +23,7 @@ class Column {
         LONG count = RecordsetFieldCount(rs);
         for (LONG i = 0; i < count; ++i) {
             ComPtr<Field> field = RecordsetField(rs, i);
-            if (strcasecmp(FieldInfo(field.Get()).Name.c_str(), name) == 0) {
+            if (EqualsIgnoringAsciiCase(FieldInfo(field.Get()).Name, name)) {
                 field_ = field;
                 break;
             }
@@ -50,7 +49,7 @@ class Column {
         std::string problem = std::string(name_) + ": el valor";
         OleVariant shown;
         if (SUCCEEDED(VariantChangeType(shown.Ptr(), out.Ptr(), 0, VT_BSTR))) {
-            problem += " '" + WideText::ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
+            problem += " '" + Utf16ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
         }
         problems.push_back(problem + " no es " + expected);
         return false;
@@ -76,7 +75,7 @@ class Column {
     }
     std::string Text(std::vector<std::string>& problems) const {
         OleVariant v;
-        return Read(VT_BSTR, "un texto", problems, v) ? WideText::ToUtf8(BstrView(v.Raw().bstrVal))
+        return Read(VT_BSTR, "un texto", problems, v) ? Utf16ToUtf8(BstrView(v.Raw().bstrVal))
                                                       : std::string();
     }
 

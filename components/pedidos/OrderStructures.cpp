@@ -5,7 +5,7 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
-#include "components/pedidos/WideText.h"
+#include "base/Text.h"
 
 namespace order_service {
 
@@ -50,7 +50,7 @@ ComPtr<_Recordset> Fabricate(std::span<const FieldLayout> fields) {
 
 // Cut to `size` UTF-16 units, never between the halves of a surrogate pair.
 OleVariant Text(const std::string& text, size_t size) {
-    std::u16string wide = WideText::FromUtf8(text);
+    std::u16string wide = Utf8ToUtf16(text);
     if (wide.size() > size) {
         size_t end = size;
         if (end > 0 && wide[end - 1] >= 0xD800 && wide[end - 1] <= 0xDBFF) {
