@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/InputFile.h"
 #include "base/Text.h"
 
 namespace {
@@ -189,55 +190,30 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
 
 std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
                                                 bool* missing) {
+    InputFile reader;
+    std::optional<std::string> text =
+        InputFile::ReadText(fileName, kMaxRegistrationFileSize, reader);
     if (missing) {
-        *missing = false;
+        *missing = reader.LastFault() == InputFile::Fault::Missing;
     }
-    // Non-blocking, so a pipe or device given that name cannot hold the caller up; only a
-    // regular file is read.
-    int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int cause = errno;
-        if (missing) {
-            *missing = cause == ENOENT;
-        }
-        *error = "cannot open " + fileName + ": " + std::strerror(cause);
-        return std::nullopt;
+    if (text) {
+        return text;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        *error = fileName + " is not a regular file";
-        return std::nullopt;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxRegistrationFileSize) {
-        close(fd);
-        *error = fileName + " is larger than a registration file may be (1 MiB)";
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            *error = "cannot read " + fileName + ": " + std::strerror(errno);
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMaxRegistrationFileSize) {
-            close(fd);
+    switch (reader.LastFault()) {
+        case InputFile::Fault::TooLarge:
             *error = fileName + " is larger than a registration file may be (1 MiB)";
-            return std::nullopt;
-        }
+            break;
+        case InputFile::Fault::NotAFile:
+            *error = reader.Describe();
+            break;
+        case InputFile::Fault::CannotRead:
+            *error = "cannot read " + fileName + ": " + std::strerror(reader.Errno());
+            break;
+        default:
+            *error = "cannot open " + fileName + ": " + std::strerror(reader.Errno());
+            break;
     }
-    close(fd);
-    return text;
+    return std::nullopt;
 }
 
 std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule) {

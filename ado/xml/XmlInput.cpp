@@ -1,7 +1,10 @@
 #include "ado/xml/XmlInput.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "ado/xml/Utf8Check.h"
 
 namespace {
 
@@ -143,18 +146,31 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
                                           "' does not match the text or is not supported");
         }
     }
-    const char* const begin = text_.get() + begin_;
-    const char* const end = text_.get() + size_;
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
-        if (!p) {
+    if (!utf16) {
+        // A copy of a file with broken UTF-8 would be no XML any other reader accepts.
+        if (const size_t bad = FindInvalidUtf8(Text()); bad != std::string_view::npos) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(Text()[bad]));
+            return AdoResult::Failure(AdoError::NotARecordset,
+                                      "the text is not valid UTF-8 (byte " + std::string(byte) +
+                                          ") at " + LineAndColumn(Text(), bad));
+        }
+    }
+    char* const text = text_.get();
+    for (size_t at = begin_; at < size_;) {
+        const void* nul = std::memchr(text + at, 0, size_ - at);
+        if (!nul) {
             break;
         }
-        nuls_.push_back(static_cast<size_t>(p - text_.get()));
-        ++p;
-    }
-    for (size_t at : nuls_) {
-        text_[at] = kMaskedNul;
+        const auto from = static_cast<size_t>(static_cast<const char*>(nul) - text);
+        size_t to = from;
+        while (to < size_ && text[to] == '\0') {
+            text[to++] = kMaskedNul;
+        }
+        if (!nuls_.MarkRange(from, to, size_)) {
+            throw std::bad_alloc();
+        }
+        at = to;
     }
     return AdoResult::Success();
 }
@@ -250,7 +266,7 @@ void XmlInput::Clear() {
     size_ = 0;
     std::string().swap(head_);
     begin_ = 0;
-    std::vector<size_t>().swap(nuls_);
+    nuls_.Clear();
 }
 
 std::string XmlInput::Where(const char* position) const {
@@ -265,15 +281,9 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
                      std::string& why) const {
     const char* raw = attribute.value();
     const size_t length = std::strlen(raw);
-    bool hasNul = false;
-    // NULs are kept as offsets in text_; Text() offsets are begin_ smaller.
-    size_t base = 0;
-    auto nul = nuls_.end();
-    if (!nuls_.empty()) {
-        base = OffsetOf(raw) + begin_;
-        nul = std::lower_bound(nuls_.begin(), nuls_.end(), base);
-        hasNul = nul != nuls_.end() && *nul < base + length;
-    }
+    // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
+    const size_t base = nuls_.Any() ? OffsetOf(raw) + begin_ : 0;
+    const bool hasNul = nuls_.Any() && nuls_.AnyIn(base, length);
     const bool hasReference = std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
         out = std::string_view(raw, length);
@@ -283,9 +293,8 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     scratch.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         const char c = raw[i];
-        if (nul != nuls_.end() && *nul == base + i) {
+        if (c == kMaskedNul && hasNul && nuls_.Test(base + i)) {
             scratch.push_back('\0');
-            ++nul;
             continue;
         }
         if (c != '&') {

@@ -1,0 +1,36 @@
+#pragma once
+// Which bytes of the reader's text held a NUL before it was masked: one bit per byte of the
+// text, allocated at the first NUL only. The bits come from calloc, whose pages the system
+// hands out already zeroed and maps only when a bit on them is set, so a file without NULs
+// costs nothing and one made of NULs an eighth of its size.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+class NulMarks {
+  public:
+    // Marks the bytes [from, to) of a text `textSize` bytes long. false when the bits cannot
+    // be allocated.
+    bool MarkRange(size_t from, size_t to, size_t textSize);
+    // Whether any byte was marked.
+    bool Any() const { return bits_ != nullptr; }
+    // Whether any byte in [from, from + length) is marked.
+    bool AnyIn(size_t from, size_t length) const;
+    bool Test(size_t offset) const {
+        return bits_ && offset / 64 < words_ && (bits_[offset / 64] >> (offset % 64) & 1) != 0;
+    }
+    void Clear() {
+        bits_.reset();
+        words_ = 0;
+    }
+
+  private:
+    struct Free {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint64_t[], Free> bits_;
+    size_t words_ = 0;
+};

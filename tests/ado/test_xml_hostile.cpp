@@ -1,0 +1,174 @@
+// Input an attacker or an unlucky user hands the reader: bytes that are not UTF-8, rows that
+// repeat an attribute, and values made of NULs, which must cost no more than ordinary text.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ado/xml/RowsetReader.h"
+#include "test_xml_support.h"
+
+namespace {
+
+// A recordset of one long text column, `rows` as the content of rs:data.
+std::string TextDocument(const std::string& rows) {
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+           "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+           "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+           "\txmlns:z='#RowsetSchema'>\n"
+           "<s:Schema id='RowsetSchema'>\n"
+           "<s:ElementType name='row' content='eltOnly'>\n"
+           "<s:AttributeType name='F1' rs:number='1' rs:nullable='true'>\n"
+           "<s:datatype dt:type='string' dt:maxLength='2147483647' rs:long='true'/>\n"
+           "</s:AttributeType>\n"
+           "<s:AttributeType name='F2' rs:number='2' rs:nullable='true'>\n"
+           "<s:datatype dt:type='string' dt:maxLength='10'/>\n"
+           "</s:AttributeType>\n"
+           "<s:extends type='rs:rowbase'/>\n"
+           "</s:ElementType>\n"
+           "</s:Schema>\n"
+           "<rs:data>\n" +
+           rows + "\n</rs:data>\n</xml>\n";
+}
+
+// Line 17 of TextDocument is its first row.
+constexpr int kFirstRowLine = 17;
+
+struct Refusal {
+    const char* name;
+    std::string input;
+    // Text the detail must hold.
+    std::string where;
+};
+
+void ExpectRefused(const Refusal& c) {
+    SCOPED_TRACE(c.name);
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(c.input, rowset);
+    EXPECT_EQ(r.Code, E_FAIL);
+    EXPECT_EQ(r.Description, AdoErrorDescription(AdoError::NotARecordset));
+    EXPECT_NE(r.Detail.find(c.where), std::string::npos) << r.Detail;
+    EXPECT_EQ(rowset.FieldCount(), 0u);
+}
+
+TEST(HostileInput, RefusesTextThatIsNotUtf8WithWhereItBreaks) {
+    const std::string row = "<z:row F1='ab";
+    const std::string at = "line " + std::to_string(kFirstRowLine) + ", column 14";
+    const Refusal cases[] = {
+        {"a lone continuation byte", TextDocument(row + "\x80'/>"), at},
+        {"a Latin-1 byte", TextDocument(row + "\xE9t\xE9'/>"), at},
+        {"a byte that is never UTF-8", TextDocument(row + "\xFF'/>"), at},
+        {"an overlong '/'", TextDocument(row + "\xC0\xAF'/>"), at},
+        {"an overlong three-byte form", TextDocument(row + "\xE0\x80\xAF'/>"), at},
+        {"an overlong four-byte form", TextDocument(row + "\xF0\x80\x80\xAF'/>"), at},
+        {"an encoded surrogate", TextDocument(row + "\xED\xA0\x80'/>"), at},
+        {"a code point past U+10FFFF", TextDocument(row + "\xF4\x90\x80\x80'/>"), at},
+        {"a sequence cut short", TextDocument(row + "\xE2\x82'/>"), at},
+        {"a bad byte in the markup", "\xEF\xBB\xBF<xml\xA0/>", "line 1, column 5"},
+    };
+    for (const Refusal& c : cases) {
+        ExpectRefused(c);
+    }
+    // Every length of sequence the format allows still loads, the largest code point too.
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(
+        TextDocument(row + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF'/>"), rowset);
+    EXPECT_TRUE(r.Ok()) << r.Detail;
+}
+
+TEST(HostileInput, RefusesARowThatRepeatsAnAttribute) {
+    std::string many = "<z:row";
+    for (int i = 0; i < 100000; ++i) {
+        many += " F1='x'";
+    }
+    many += "/>";
+    const Refusal cases[] = {
+        {"a column twice", TextDocument("<z:row F1='a' F2='b' F1='c'/>"), "'F1' appears twice"},
+        {"a column a hundred thousand times", TextDocument(many), "'F1' appears twice"},
+        {"an unknown attribute twice", TextDocument("<z:row other='a' F1='b' other='c'/>"),
+         "'other' appears twice"},
+        {"a foreign attribute twice", TextDocument("<z:row x:a='1' x:a='2'/>"),
+         "'x:a' appears twice"},
+        {"a forced null twice", TextDocument("<z:row rs:forcenull='F1' rs:forcenull='F2'/>"),
+         "'rs:forcenull' appears twice"},
+        {"in a later row", TextDocument("<z:row F1='a'/>\n<z:row F2='a' F2='b'/>"),
+         "line " + std::to_string(kFirstRowLine + 1)},
+    };
+    for (const Refusal& c : cases) {
+        ExpectRefused(c);
+    }
+}
+
+// The most memory `work` made the process hold beyond what it held before, in KiB, measured
+// in a child process so that nothing the test process holds counts.
+long PeakGrowthKiB(const std::function<void()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        auto status = [](const char* key) {
+            std::ifstream in("/proc/self/status");
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind(key, 0) == 0) {
+                    return std::stol(line.substr(std::string(key).size()));
+                }
+            }
+            return -1L;
+        };
+        const long before = status("VmRSS:");
+        work();
+        const long growth = status("VmHWM:") - before;
+        (void)!write(channel[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(channel[1]);
+    long growth = -1;
+    if (read(channel[0], &growth, sizeof growth) != sizeof growth) {
+        growth = -1;
+    }
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return growth;
+}
+
+TEST(HostileInput, NulBytesCostNoMoreThanOrdinaryText) {
+    // Both values take the same road, copied out of the text as they are read: one for its
+    // NULs, one for its character reference.
+    constexpr size_t kBytes = size_t{32} << 20;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(getpid());
+    const std::filesystem::path nuls = folder / ("nuls-" + tag + ".xml");
+    const std::filesystem::path text = folder / ("text-" + tag + ".xml");
+    testsupport::WriteAll(nuls, TextDocument("<z:row F1='" + std::string(kBytes, '\0') + "'/>"));
+    testsupport::WriteAll(text,
+                          TextDocument("<z:row F1='&amp;" + std::string(kBytes - 5, 'a') + "'/>"));
+    auto load = [](const std::filesystem::path& file, size_t expected) {
+        return [file, expected] {
+            Rowset rowset;
+            if (!RowsetReader::LoadFile(file.string(), rowset).Ok() ||
+                rowset.Current().Text(0, 0).size() != expected) {
+                _exit(1);
+            }
+        };
+    };
+    const long nulGrowth = PeakGrowthKiB(load(nuls, kBytes));
+    const long textGrowth = PeakGrowthKiB(load(text, kBytes - 4));
+    std::filesystem::remove(nuls);
+    std::filesystem::remove(text);
+    ASSERT_GT(textGrowth, 0);
+    ASSERT_GT(nulGrowth, 0);
+    // The NULs' own marks may take an eighth of the input; anything per NUL would be far more.
+    EXPECT_LT(nulGrowth, textGrowth + static_cast<long>(kBytes / 1024 / 4))
+        << "NULs: " << nulGrowth << " KiB, text: " << textGrowth << " KiB";
+}
+
+}  // namespace
