@@ -1,13 +1,9 @@
 #include "com/RegistrationFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 
+#include "base/AtomicFile.h"
 #include "base/InputFile.h"
 #include "base/Text.h"
 
@@ -249,36 +245,14 @@ std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> ent
 }
 
 bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error) {
-    std::string temporary = fileName + ".tmp." + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    AtomicFile file;
+    if (file.Open(fileName)) {
+        // A refused write is reported by Commit.
+        file.Write(text.data(), text.size());
+        if (file.Commit()) {
+            return true;
         }
-        if (n <= 0) {
-            *error = "cannot write " + temporary + ": " + std::strerror(errno);
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(n);
     }
-    bool flushed = fsync(fd) == 0;
-    if (close(fd) != 0 || !flushed) {
-        *error = "cannot write " + temporary + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), fileName.c_str()) != 0) {
-        *error = "cannot replace " + fileName + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    *error = file.Error();
+    return false;
 }

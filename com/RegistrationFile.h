@@ -44,6 +44,7 @@ std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> ent
 bool IsValidProgId(std::u16string_view progId);
 bool IsValidLibrary(std::string_view library, LibraryRule rule);
 
-// Replaces `fileName` by `text` through a temporary file in the same folder and a rename, so
-// a reader sees the old file or the new one, never a part. False with `error` set on failure.
+// Replaces `fileName` by `text` as a whole (AtomicFile), so a reader sees the old file or the
+// new one, never a part, and a killed writer leaves nothing behind. False with `error` set on
+// failure.
 bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error);

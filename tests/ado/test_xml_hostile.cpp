@@ -18,12 +18,7 @@ namespace {
 
 // A recordset of one long text column, `rows` as the content of rs:data.
 std::string TextDocument(const std::string& rows) {
-    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
-           "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
-           "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
-           "\txmlns:z='#RowsetSchema'>\n"
-           "<s:Schema id='RowsetSchema'>\n"
-           "<s:ElementType name='row' content='eltOnly'>\n"
+    return std::string(testsupport::kDocumentStart) +
            "<s:AttributeType name='F1' rs:number='1' rs:nullable='true'>\n"
            "<s:datatype dt:type='string' dt:maxLength='2147483647' rs:long='true'/>\n"
            "</s:AttributeType>\n"

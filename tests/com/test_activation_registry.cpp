@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -91,6 +92,26 @@ TEST_F(Registry, LeavesAHandEditedRegistryItCannotReadUntouched) {
     EXPECT_NE(LastErrorDescription().find("left unchanged"), std::string::npos);
     EXPECT_EQ(ComUnregisterClass(CLSID_TestDispatch), REGDB_E_WRITEREGDB);
     EXPECT_EQ(ReadWholeFile(folder_.File("classes.comreg")), handWritten);
+}
+
+TEST_F(Registry, NeverWritesThroughALinkPlantedBesideTheRegistry) {
+    // The names a writer could predict, each a link to a file outside that must stay as it is.
+    const std::string victim = folder_.Write("victim.txt", "precious");
+    const std::string registry = ComUserRegistryPath();
+    for (const std::string& planted : {registry + ".tmp." + std::to_string(getpid()),
+                                       registry + ".tmp-" + std::to_string(getpid())}) {
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    }
+    ASSERT_EQ(ComRegisterClass(u"Test.Dispatch", CLSID_TestDispatch, "/x.so"), S_OK);
+    EXPECT_EQ(ReadWholeFile(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(registry));
+    EXPECT_NE(ReadWholeFile(registry).find("[Test.Dispatch]"), std::string::npos);
+    size_t others = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        const std::string name = entry.path().filename().string();
+        others += name.find(".tmp") != std::string::npos && !entry.is_symlink();
+    }
+    EXPECT_EQ(others, 0u) << "no temporary of the write is left";
 }
 
 TEST_F(Registry, WritesARegistrationFileForBesideTheExecutable) {
