@@ -46,8 +46,20 @@ struct PendingClass {
     std::u16string progId;
     std::optional<CLSID> clsid;
     std::optional<std::string> library;
-    bool bad = false;
+    // The line of its section and of its Library key.
+    size_t line = 0;
+    size_t libraryLine = 0;
+    // Why the class cannot be used, from its first bad line; empty while it can.
+    std::string refusal;
+    size_t refusalLine = 0;
 };
+
+void Spoil(PendingClass& pending, size_t line, std::string why) {
+    if (pending.refusal.empty()) {
+        pending.refusal = std::move(why);
+        pending.refusalLine = line;
+    }
+}
 
 std::optional<CLSID> ParseClsid(std::string_view text) {
     std::u16string wide = Utf8ToUtf16(text);
@@ -64,12 +76,30 @@ std::string ClsidText(REFCLSID clsid) {
     return Utf16ToUtf8(text);
 }
 
-// Folds the finished class into `out`; false when it had to be skipped.
+// Folds the finished class into `out`; false when it had to be skipped, with the reason
+// among the refusals.
 bool Finish(PendingClass& pending, LibraryRule rule, RegistrationContents& out) {
-    bool usable =
-        !pending.bad && pending.clsid && pending.library && IsValidLibrary(*pending.library, rule);
+    if (pending.refusal.empty()) {
+        if (!pending.clsid) {
+            Spoil(pending, pending.line, "the class has no CLSID line");
+        } else if (!pending.library) {
+            Spoil(pending, pending.line, "the class has no Library line");
+        } else if (!IsValidLibrary(*pending.library, rule)) {
+            Spoil(pending, pending.libraryLine,
+                  "the library '" + *pending.library + "' " +
+                      (rule == LibraryRule::Absolute
+                           ? "is not an absolute path"
+                           : "is not a plain path inside the file's folder (absolute, or "
+                             "with an empty, '.' or '..' part)"));
+        }
+    }
+    const bool usable = pending.refusal.empty();
     if (usable) {
         out.Entries.push_back({std::move(pending.progId), *pending.clsid, *pending.library});
+        out.LibraryLines.push_back(pending.libraryLine);
+    } else {
+        out.Refusals.push_back({pending.refusalLine, std::move(pending.refusal),
+                                std::move(pending.progId), pending.clsid});
     }
     pending = PendingClass{};
     return usable;
@@ -142,6 +172,7 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
     PendingClass pending;
     bool inClass = false;
     for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t number = i + 1;
         std::string_view line = lines[i];
         std::string_view trimmed = TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#') {
@@ -152,30 +183,47 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
                 out.Clean = false;
             }
             inClass = true;
+            pending.line = number;
             if (trimmed.back() != ']' || trimmed.size() < 3) {
-                pending.bad = true;
+                Spoil(pending, number, "the line is not a [ProgID] section");
                 continue;
             }
             pending.progId = Utf8ToUtf16(trimmed.substr(1, trimmed.size() - 2));
-            pending.bad = !IsValidProgId(pending.progId);
+            if (!IsValidProgId(pending.progId)) {
+                Spoil(pending, number, "the ProgID holds brackets or control characters");
+            }
             continue;
         }
         size_t equals = line.find('=');
         if (!inClass || equals == std::string_view::npos) {
             // A line outside any class is skipped alone; inside one it spoils that class.
             out.Clean = false;
-            pending.bad = pending.bad || inClass;
+            if (inClass) {
+                Spoil(pending, number,
+                      "the line is neither a comment, a [ProgID] section nor Key=Value");
+            } else {
+                out.Refusals.push_back(
+                    {number, "the line is outside any [ProgID] section", {}, {}});
+            }
             continue;
         }
         std::string_view key = TrimBlanks(line.substr(0, equals));
         std::string_view value = TrimBlanks(line.substr(equals + 1));
         if (EqualsAsciiNoCase(key, "CLSID")) {
             std::optional<CLSID> clsid = ParseClsid(value);
-            pending.bad = pending.bad || pending.clsid.has_value() || !clsid;
+            if (pending.clsid) {
+                Spoil(pending, number, "CLSID is given twice");
+            } else if (!clsid) {
+                Spoil(pending, number,
+                      "'" + std::string(value) + "' is not a class identifier in braces");
+            }
             pending.clsid = clsid;
         } else if (EqualsAsciiNoCase(key, "Library")) {
-            pending.bad = pending.bad || pending.library.has_value();
+            if (pending.library) {
+                Spoil(pending, number, "Library is given twice");
+            }
             pending.library = std::string(value);
+            pending.libraryLine = number;
         }
     }
     if (inClass && !Finish(pending, rule, out)) {

@@ -17,19 +17,6 @@ namespace {
 
 using Registry = ActivationTest;
 
-std::string LastErrorDescription() {
-    IErrorInfo* raw = nullptr;
-    if (GetErrorInfo(0, &raw) != S_OK) {
-        return {};
-    }
-    BSTR text = nullptr;
-    raw->GetDescription(&text);
-    raw->Release();
-    std::string result = Utf16ToUtf8(BstrView(text));
-    SysFreeString(text);
-    return result;
-}
-
 TEST(RegistryLocation, FollowsTheOverrideThenXdgThenHome) {
     struct Case {
         std::optional<std::string> override, xdg, home;
@@ -77,11 +64,11 @@ TEST_F(Registry, RegistersReplacesAndUnregistersClasses) {
 
 TEST_F(Registry, RefusesBadEntriesWithAReason) {
     EXPECT_EQ(ComRegisterClass(u"", CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
-    EXPECT_NE(LastErrorDescription().find("ProgID"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("ProgID"), std::string::npos);
     EXPECT_EQ(ComRegisterClass(nullptr, CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
     EXPECT_EQ(ComRegisterClass(u"A[b]", CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
     EXPECT_EQ(ComRegisterClass(u"Fine", CLSID_TestDispatch, "relative.so"), E_INVALIDARG);
-    EXPECT_NE(LastErrorDescription().find("relative.so"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("relative.so"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(ComUserRegistryPath())) << "nothing was written";
 }
 
@@ -89,7 +76,7 @@ TEST_F(Registry, LeavesAHandEditedRegistryItCannotReadUntouched) {
     const std::string handWritten = "pedidos-comreg 1\n[Kept]\nsomething odd\n";
     folder_.Write("classes.comreg", handWritten);
     EXPECT_EQ(ComRegisterClass(u"Test.Dispatch", CLSID_TestDispatch, "/x.so"), REGDB_E_WRITEREGDB);
-    EXPECT_NE(LastErrorDescription().find("left unchanged"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("left unchanged"), std::string::npos);
     EXPECT_EQ(ComUnregisterClass(CLSID_TestDispatch), REGDB_E_WRITEREGDB);
     EXPECT_EQ(ReadWholeFile(folder_.File("classes.comreg")), handWritten);
 }
@@ -130,7 +117,7 @@ TEST_F(Registry, WritesARegistrationFileForBesideTheExecutable) {
 TEST_F(Registry, NamesTheLibraryHoldingAnAddress) {
     std::string self = ComModuleFileName(reinterpret_cast<const void*>(&ComModuleFileName));
     EXPECT_EQ(self, std::filesystem::canonical(BinFile("libpedidos_com.so")).string());
-    std::string program = ComModuleFileName(reinterpret_cast<const void*>(&LastErrorDescription));
+    std::string program = ComModuleFileName(reinterpret_cast<const void*>(&TakeErrorDescription));
     EXPECT_EQ(program, std::filesystem::canonical(BinFile("com_tests")).string());
 }
 
