@@ -87,6 +87,12 @@ void RemoveLeftovers(int dir, const std::string& name) {
     ::closedir(entries);
 }
 
+// An unnamed file is linked in through /proc, or with a privilege; without either, Commit
+// could not give it a name.
+bool CanLinkUnnamed() {
+    return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -141,7 +147,7 @@ bool AtomicFile::Open(const std::string& requested) {
     path_ = path;
     name_ = NameOf(path);
     RemoveLeftovers(dir_, name_);
-    if (temporary_ == Temporary::Unnamed) {
+    if (temporary_ == Temporary::Unnamed && CanLinkUnnamed()) {
         fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         // Kernels and file systems without unnamed files refuse in one of these ways.
         if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {

@@ -214,8 +214,10 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
             if (pending.clsid) {
                 Spoil(pending, number, "CLSID is given twice");
             } else if (!clsid) {
-                Spoil(pending, number,
-                      "'" + std::string(value) + "' is not a class identifier in braces");
+                // Built in steps: GCC 12 warns wrongly on "'" + std::string(...).
+                std::string why = "'";
+                why.append(value).append("' is not a class identifier in braces");
+                Spoil(pending, number, std::move(why));
             }
             pending.clsid = clsid;
         } else if (EqualsAsciiNoCase(key, "Library")) {

@@ -19,6 +19,37 @@ class NulMarks {
     bool Any() const { return bits_ != nullptr; }
     // Whether any byte in [from, from + length) is marked.
     bool AnyIn(size_t from, size_t length) const;
+    // Calls `run(first, end)` for each run of marked bytes inside [from, from + length), in
+    // order; whole words of marks are taken at once.
+    template <class Run>
+    void ForEachRun(size_t from, size_t length, Run run) const {
+        const size_t to = std::min(from + length, words_ * 64);
+        size_t start = to;
+        for (size_t at = from; at < to;) {
+            const uint64_t word = bits_[at / 64] >> (at % 64);
+            const size_t left = std::min<size_t>(64 - at % 64, to - at);
+            if (word == 0 && start == to) {
+                at += left;
+                continue;
+            }
+            if (left == 64 && word == ~uint64_t{0}) {
+                start = start == to ? at : start;
+                at += 64;
+                continue;
+            }
+            const bool marked = (word & 1) != 0;
+            if (marked && start == to) {
+                start = at;
+            } else if (!marked && start != to) {
+                run(start, at);
+                start = to;
+            }
+            ++at;
+        }
+        if (start != to) {
+            run(start, to);
+        }
+    }
     bool Test(size_t offset) const {
         return bits_ && offset / 64 < words_ && (bits_[offset / 64] >> (offset % 64) & 1) != 0;
     }

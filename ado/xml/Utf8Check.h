@@ -1,10 +1,10 @@
 #pragma once
-// Where a text stops being UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates,
-// nothing above U+10FFFF, no sequence cut short.
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
 
 #include <cstddef>
-#include <string_view>
+#include <cstdint>
 
-// The offset of the first byte that starts no valid sequence (or of the sequence cut short
-// by the text's end); npos when the whole text is valid.
-size_t FindInvalidUtf8(std::string_view text);
+// The length of the valid sequence that starts at `p`, of at most `left` bytes (1 for an
+// ASCII byte); 0 when no valid sequence starts there.
+size_t Utf8SequenceLength(const uint8_t* p, size_t left);

@@ -146,33 +146,66 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
                                           "' does not match the text or is not supported");
         }
     }
-    if (!utf16) {
-        // A copy of a file with broken UTF-8 would be no XML any other reader accepts.
-        if (const size_t bad = FindInvalidUtf8(Text()); bad != std::string_view::npos) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(Text()[bad]));
-            return AdoResult::Failure(AdoError::NotARecordset,
-                                      "the text is not valid UTF-8 (byte " + std::string(byte) +
-                                          ") at " + LineAndColumn(Text(), bad));
-        }
+    // Text read as UTF-8 must be UTF-8: a copy of a file with broken UTF-8 would be no XML
+    // any other reader accepts. (What came from UTF-16 was made valid by the decoding.)
+    if (const size_t bad = MaskNuls(!utf16); bad != std::string_view::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text_[bad]));
+        return AdoResult::Failure(AdoError::NotARecordset, "the text is not valid UTF-8 (byte " +
+                                                               std::string(byte) + ") at " +
+                                                               LineAndColumn(Text(), bad - begin_));
     }
-    char* const text = text_.get();
-    for (size_t at = begin_; at < size_;) {
-        const void* nul = std::memchr(text + at, 0, size_ - at);
-        if (!nul) {
-            break;
-        }
-        const auto from = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    return AdoResult::Success();
+}
+
+size_t XmlInput::MaskNuls(bool validate) {
+    auto* const text = reinterpret_cast<uint8_t*>(text_.get());
+    auto mask = [&](size_t from) {
         size_t to = from;
-        while (to < size_ && text[to] == '\0') {
+        while (to < size_ && text[to] == 0) {
             text[to++] = kMaskedNul;
         }
         if (!nuls_.MarkRange(from, to, size_)) {
             throw std::bad_alloc();
         }
-        at = to;
+        return to;
+    };
+    if (!validate) {
+        for (size_t at = begin_; at < size_;) {
+            const void* nul = std::memchr(text + at, 0, size_ - at);
+            if (!nul) {
+                break;
+            }
+            at = mask(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text));
+        }
+        return std::string_view::npos;
     }
-    return AdoResult::Success();
+    // One pass for both: eight bytes at a time while they are ASCII and not NUL, which is
+    // nearly all of a file's markup and values.
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    size_t i = begin_;
+    while (i < size_) {
+        if (i + 8 <= size_) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
+            if (((word & kHighBits) | zeroBytes) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (text[i] == 0) {
+            i = mask(i);
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text + i, size_ - i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
 }
 
 AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t base) {
@@ -287,6 +320,14 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     const bool hasReference = std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
         out = std::string_view(raw, length);
+        return true;
+    }
+    if (!hasReference) {
+        scratch.assign(raw, length);
+        nuls_.ForEachRun(base, length, [&](size_t first, size_t end) {
+            std::memset(scratch.data() + (first - base), 0, end - first);
+        });
+        out = scratch;
         return true;
     }
     scratch.clear();

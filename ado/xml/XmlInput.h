@@ -70,6 +70,10 @@ class XmlInput {
     void Clear();
 
   private:
+    // Masks the NULs of text_ and marks where they were; with `validate`, also checks the
+    // text is UTF-8. The offset in text_ of the first byte that is not, or npos. May throw
+    // std::bad_alloc.
+    size_t MaskNuls(bool validate);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ado/xml/RowsetReader.h"
 #include "test_xml_support.h"
@@ -97,6 +98,33 @@ TEST(HostileInput, RefusesARowThatRepeatsAnAttribute) {
     };
     for (const Refusal& c : cases) {
         ExpectRefused(c);
+    }
+}
+
+TEST(HostileInput, NulsComeBackWhereverTheyStandAndHoweverMany) {
+    // Runs that start, end and cross the words the marks are kept in, alone or beside a
+    // character reference.
+    std::vector<std::string> values;
+    for (size_t run : {1, 2, 63, 64, 65, 127, 128, 129, 300}) {
+        for (size_t before : {0, 1, 7, 63, 64}) {
+            values.push_back(std::string(before, 'a') + std::string(run, '\0') + "b");
+            values.push_back(std::string(run, '\0') + "&amp;" + std::string(before, '\0'));
+        }
+    }
+    std::string rows;
+    for (const std::string& v : values) {
+        rows += "<z:row F1='" + v + "'/>\n";
+    }
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(TextDocument(rows), rowset);
+    ASSERT_TRUE(r.Ok()) << r.Detail;
+    ASSERT_EQ(rowset.VisibleCount(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::string expected = values[i];
+        if (const size_t amp = expected.find("&amp;"); amp != std::string::npos) {
+            expected.replace(amp, 5, "&");
+        }
+        EXPECT_EQ(rowset.Current().Text(static_cast<RowId>(i), 0), expected) << "row " << i;
     }
 }
 

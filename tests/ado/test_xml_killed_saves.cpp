@@ -1,7 +1,9 @@
-// A recordset save killed at any instant: the file holds the old recordset or the new one,
-// whole, and once the next save is done no temporary is left beside it.
+// Replacing a recordset file: a save killed at any instant leaves the old recordset or the
+// new one, whole, and once the next save is done no temporary beside it; the replacement
+// keeps the old file's mode, owner and group.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +78,26 @@ TEST(KilledSaves, LeaveTheOldOrTheNewRecordsetAndNoTemporaryAfterTheNextSave) {
                                          << "kill " << k;
                                  });
     fs::remove_all(dir);
+}
+
+TEST(KilledSaves, TheReplacementKeepsModeOwnerAndGroup) {
+    const fs::path target = fs::temp_directory_path() / ("owned-" + std::to_string(getpid()));
+    testsupport::WriteAll(target, "another user's file");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    // Only root can give a file away, and only root's save could take it over.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(target.c_str(), 4321, 4322), 0);
+    }
+    ASSERT_TRUE(RowsetWriter::SaveFile(LargeRowset(1, 1, 'x'), target.string()).Ok());
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    fs::remove(target);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
 }
 
 }  // namespace

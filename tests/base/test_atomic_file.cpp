@@ -1,5 +1,5 @@
 // Replacing a file whole: a killed save leaves the old file or the new one and, after the
-// next save, no temporary; a live writer's temporary is left alone; the owner is kept.
+// next save, no temporary; a live writer's temporary is left alone.
 
 #include "base/AtomicFile.h"
 
@@ -102,26 +102,6 @@ TEST_F(AtomicFileTest, ALiveWritersTemporaryIsLeftAlone) {
     ASSERT_TRUE(slow.Commit()) << slow.Error();
     EXPECT_EQ(Contents(), "slow");
     EXPECT_EQ(Names(), std::vector<std::string>{"PedEnc.xml"});
-}
-
-TEST_F(AtomicFileTest, TheReplacementKeepsModeOwnerAndGroup) {
-    std::ofstream(target_) << "theirs";
-    ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(target_.c_str(), 4321, 4322), 0);
-    }
-    for (const auto temporary : {AtomicFile::Temporary::Unnamed, AtomicFile::Temporary::Named}) {
-        ASSERT_TRUE(Save(target_, "mine", temporary));
-        struct stat info {};
-        ASSERT_EQ(stat(target_.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 0640u);
-        if (root) {
-            EXPECT_EQ(info.st_uid, 4321u);
-            EXPECT_EQ(info.st_gid, 4322u);
-        }
-    }
-    EXPECT_EQ(Contents(), "mine");
 }
 
 TEST_F(AtomicFileTest, RefusesWhatARenameWouldDestroyAndMissingFolders) {
