@@ -26,8 +26,9 @@ std::map<std::string, void*>& LoadedLibraries() {
 // The status, with the library's path and the loader's reason as the thread's error object.
 HRESULT Refuse(HRESULT hr, const std::string& path, const std::string& why) {
     try {
-        return ReportError(hr, Utf8ToUtf16(OleErrorMessage(hr) + ": " + path + ": " + why),
-                           u"Activation");
+        // The dynamic loader's texts mostly start with the path already.
+        const std::string detail = why.starts_with(path) ? why : path + ": " + why;
+        return ReportError(hr, Utf8ToUtf16(OleErrorMessage(hr) + ": " + detail), u"Activation");
     } catch (...) {
         return hr;
     }

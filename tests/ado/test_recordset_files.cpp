@@ -211,8 +211,8 @@ TEST_F(RecordsetFiles, APipeOrAFolderInPlaceOfTheFileIsRefusedAtOnce) {
         if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "opening waits for a writer";
             const int writer = open(pipe.c_str(), O_WRONLY);
-            opened.wait();
             close(writer);
+            opened.wait();
             continue;
         }
         EXPECT_EQ(opened.get(), AdoErrorCode(AdoError::OpeningFile));

@@ -148,8 +148,8 @@ TEST(ServiceSettings, APipeOrAFolderInPlaceOfTheFileIsAnErrorNotAWait) {
         if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "reading the settings waits for a writer";
             const int writer = open(file.c_str(), O_WRONLY);
-            loaded.wait();
             close(writer);
+            loaded.wait();
             continue;
         }
         const std::string message = loaded.get();
