@@ -315,8 +315,9 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     const char* raw = attribute.value();
     const size_t length = std::strlen(raw);
     // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
-    const size_t base = nuls_.Any() ? OffsetOf(raw) + begin_ : 0;
-    const bool hasNul = nuls_.Any() && nuls_.AnyIn(base, length);
+    const size_t offset = nuls_.Any() ? OffsetOf(raw) : std::string_view::npos;
+    const size_t base = offset == std::string_view::npos ? 0 : offset + begin_;
+    const bool hasNul = offset != std::string_view::npos && nuls_.AnyIn(base, length);
     const bool hasReference = std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
         out = std::string_view(raw, length);
