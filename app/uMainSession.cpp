@@ -33,13 +33,15 @@ void TForm1::CrearObjetoPedidos(OleVariant& pedidos) {
     pedidos.Clear();
     try {
         CLSID clsid;
-        OleCheck(CLSIDFromProgID(service::kProgId, &clsid));
+        // The runtime's error object names the registration file and line it refused.
+        OleCheckWithErrorInfo(CLSIDFromProgID(service::kProgId, &clsid));
         ComPtr<IUnknown> unknown;
         const HRESULT hr = CoCreateInstance(
             clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
             reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf()));
         if (FAILED(hr)) {
-            throw EOleSysError(OleErrorMessage(hr) + ", ClassID: " + ClassIdText(clsid), hr);
+            throw EOleSysError(OleErrorMessageWithInfo(hr) + ", ClassID: " + ClassIdText(clsid),
+                               hr);
         }
         ComPtr<IDispatch> dispatch = ComPtr<IDispatch>::QueryFrom(unknown);
         if (!dispatch) {

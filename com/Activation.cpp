@@ -6,8 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "base/Text.h"
 #include "com/ClassLocator.h"
 #include "com/ClassTable.h"
+#include "com/ErrorInfo.h"
 #include "com/LibraryLoader.h"
 
 namespace {
@@ -28,6 +30,15 @@ thread_local ThreadApartment apartment;
 
 bool Initialised() {
     return apartment.count > 0;
+}
+
+// A failed lookup: the status, and what was refused on the way as the thread's error object,
+// so the caller can tell the user which file and line to correct.
+HRESULT ReportRefusals(HRESULT hr, const std::string& refusals) {
+    if (refusals.empty()) {
+        return hr;
+    }
+    return ReportError(hr, Utf8ToUtf16(OleErrorMessage(hr) + ": " + refusals), u"Activation");
 }
 
 }  // namespace
@@ -62,19 +73,21 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
         return E_INVALIDARG;
     }
     std::u16string_view name(progId);
+    SetErrorInfo(0, nullptr);
     try {
         if (std::optional<CLSID> builtin = ClassTable::Instance().FindBuiltinProgId(name)) {
             *clsid = *builtin;
             return S_OK;
         }
-        if (std::optional<ComClassEntry> entry = FindRegisteredProgId(name)) {
+        std::string refusals;
+        if (std::optional<ComClassEntry> entry = FindRegisteredProgId(name, &refusals)) {
             *clsid = entry->Clsid;
             return S_OK;
         }
+        return ReportRefusals(CO_E_CLASSSTRING, refusals);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return CO_E_CLASSSTRING;
 }
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, void* /*serverInfo*/, REFIID riid,
@@ -89,6 +102,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, void* /*serverInfo*/,
     if ((clsContext & CLSCTX_ALL) == 0) {
         return E_INVALIDARG;
     }
+    SetErrorInfo(0, nullptr);
     try {
         if (ComPtr<IUnknown> registered =
                 ClassTable::Instance().FindClassObject(clsid, clsContext)) {
@@ -100,13 +114,14 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, void* /*serverInfo*/,
         if (ComPtr<IClassFactory> builtin = ClassTable::Instance().FindBuiltin(clsid)) {
             return builtin->QueryInterface(riid, object);
         }
-        if (std::optional<ComClassEntry> entry = FindRegisteredClass(clsid)) {
+        std::string refusals;
+        if (std::optional<ComClassEntry> entry = FindRegisteredClass(clsid, &refusals)) {
             return GetLibraryClassObject(entry->Library, clsid, riid, object);
         }
+        return ReportRefusals(REGDB_E_CLASSNOTREG, refusals);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    return REGDB_E_CLASSNOTREG;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID riid,

@@ -29,7 +29,9 @@ HRESULT CoInitializeEx(void* reserved, DWORD coinit);
 void CoUninitialize();
 
 // CO_E_CLASSSTRING when the ProgID is not registered (also before CoInitialize). The
-// lookup ignores case and does not trim. `clsid` is untouched on failure.
+// lookup ignores case and does not trim. `clsid` is untouched on failure. The thread's error
+// object is cleared first and, when registration lines that may have named this ProgID were
+// refused, describes them: "Invalid class string: FILE, line N: REASON; ...".
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 
 // CO_E_NOTINITIALIZED before CoInitialize on this thread; REGDB_E_CLASSNOTREG for an
@@ -41,6 +43,9 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // when `clsContext` includes CLSCTX_INPROC_SERVER (every class here is in-process; other
 // contexts find only objects registered with CoRegisterClassObject for them); E_INVALIDARG
 // for a context naming no server kind. `object` is null on failure.
+// The thread's error object is cleared first; when the class was not found, or its library
+// could not be used, it says why: the registration files and lines that were refused for
+// this class, or the library's path and the loader's reason.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID riid,
                          void** object);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr std::string_view kRegistrationSuffix = ".comreg";
+// Refusals a failed lookup names at most; the rest are counted.
+constexpr size_t kRefusalsShown = 4;
 
 std::string ReadExecutableFolder() {
     std::string path(4096, '\0');
@@ -47,26 +50,118 @@ std::vector<std::string> FolderRegistrationFiles(const std::string& folder) {
     return names;
 }
 
-// Walks every source in lookup order until `match` accepts an entry.
-std::optional<ComClassEntry> Find(const std::function<bool(const ComClassEntry&)>& match) {
+std::optional<std::string> RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        return std::nullopt;
+    }
+    return std::string(resolved);
+}
+
+// What a lookup is after, and what it found refused on the way.
+struct Lookup {
+    std::function<bool(const ComClassEntry&)> matches;
+    std::function<bool(const RegistrationRefusal&)> mayBe;
+    std::vector<std::string> refusals;
+
+    void Refused(const std::string& file, const RegistrationRefusal& refusal) {
+        if (mayBe(refusal)) {
+            refusals.push_back(file +
+                               (refusal.Line ? ", line " + std::to_string(refusal.Line) : "") +
+                               ": " + refusal.Reason);
+        }
+    }
+};
+
+// The library of a class beside the executable, as an absolute path whose links are all
+// resolved, when it lies inside the executable's folder; nullopt with `why` when a link
+// leads out of it. A library that does not exist keeps its plain name, for the loader to
+// report.
+std::optional<std::string> LibraryInside(const std::string& folder, const std::string& library,
+                                         std::string& why) {
+    const std::string named = folder + "/" + library;
+    const std::optional<std::string> real = RealPath(named);
+    if (!real) {
+        return named;
+    }
+    const std::string realFolder = RealPath(folder).value_or(folder);
+    if (real->size() > realFolder.size() + 1 && real->starts_with(realFolder) &&
+        (*real)[realFolder.size()] == '/') {
+        return real;
+    }
+    why = "the library '" + library + "' leads through a link to '" + *real +
+          "', outside the program's folder '" + realFolder + "'";
+    return std::nullopt;
+}
+
+// Reads one file into the lookup; the entry it finds, if any.
+std::optional<ComClassEntry> Search(const std::string& file, LibraryRule rule,
+                                    const std::string& folder, Lookup& lookup) {
+    std::string error;
+    bool missing = false;
+    std::optional<std::string> text = ReadRegistrationText(file, &error, &missing);
+    if (!text) {
+        if (!missing) {
+            lookup.Refused(file, {0, error, {}, {}});
+        }
+        return std::nullopt;
+    }
+    RegistrationContents contents = ParseRegistration(*text, rule);
+    if (!contents.Recognised) {
+        lookup.Refused(file, {1,
+                              "the file does not start with the line '" +
+                                  std::string(kRegistrationHeader) + "'",
+                              {},
+                              {}});
+        return std::nullopt;
+    }
+    for (const RegistrationRefusal& refusal : contents.Refusals) {
+        lookup.Refused(file, refusal);
+    }
+    for (size_t i = 0; i < contents.Entries.size(); ++i) {
+        ComClassEntry& e = contents.Entries[i];
+        if (!lookup.matches(e)) {
+            continue;
+        }
+        if (rule == LibraryRule::Absolute) {
+            return e;
+        }
+        std::string why;
+        if (std::optional<std::string> library = LibraryInside(folder, e.Library, why)) {
+            e.Library = *library;
+            return e;
+        }
+        lookup.Refused(file, {contents.LibraryLines[i], why, e.ProgId, e.Clsid});
+    }
+    return std::nullopt;
+}
+
+// Walks every source in lookup order until an entry matches. Refusals that may concern the
+// class sought go into `refusals` (when given) as "file, line N: reason", joined by "; ".
+std::optional<ComClassEntry> Find(Lookup lookup, std::string* refusals) {
     const std::string& folder = ExecutableFolder();
     if (!folder.empty()) {
         for (const std::string& name : FolderRegistrationFiles(folder)) {
-            for (ComClassEntry& e :
-                 ReadRegistrationFile(folder + "/" + name, LibraryRule::InsideFolder)) {
-                if (match(e)) {
-                    e.Library = folder + "/" + e.Library;
-                    return e;
-                }
+            if (auto found =
+                    Search(folder + "/" + name, LibraryRule::InsideFolder, folder, lookup)) {
+                return found;
             }
         }
     }
     std::string registry = ComUserRegistryPath();
     if (!registry.empty()) {
-        for (ComClassEntry& e : ReadRegistrationFile(registry, LibraryRule::Absolute)) {
-            if (match(e)) {
-                return e;
-            }
+        if (auto found = Search(registry, LibraryRule::Absolute, {}, lookup)) {
+            return found;
+        }
+    }
+    if (refusals) {
+        refusals->clear();
+        for (size_t i = 0; i < lookup.refusals.size() && i < kRefusalsShown; ++i) {
+            *refusals += (i ? "; " : "") + lookup.refusals[i];
+        }
+        if (lookup.refusals.size() > kRefusalsShown) {
+            *refusals +=
+                "; and " + std::to_string(lookup.refusals.size() - kRefusalsShown) + " more";
         }
     }
     return std::nullopt;
@@ -79,10 +174,19 @@ const std::string& ExecutableFolder() {
     return folder;
 }
 
-std::optional<ComClassEntry> FindRegisteredProgId(std::u16string_view progId) {
-    return Find([&](const ComClassEntry& e) { return EqualsIgnoreCase(e.ProgId, progId); });
+std::optional<ComClassEntry> FindRegisteredProgId(std::u16string_view progId,
+                                                  std::string* refusals) {
+    return Find({[&](const ComClassEntry& e) { return EqualsIgnoreCase(e.ProgId, progId); },
+                 [&](const RegistrationRefusal& r) {
+                     return r.ProgId.empty() || EqualsIgnoreCase(r.ProgId, progId);
+                 },
+                 {}},
+                refusals);
 }
 
-std::optional<ComClassEntry> FindRegisteredClass(REFCLSID clsid) {
-    return Find([&](const ComClassEntry& e) { return e.Clsid == clsid; });
+std::optional<ComClassEntry> FindRegisteredClass(REFCLSID clsid, std::string* refusals) {
+    return Find({[&](const ComClassEntry& e) { return e.Clsid == clsid; },
+                 [&](const RegistrationRefusal& r) { return !r.Clsid || *r.Clsid == clsid; },
+                 {}},
+                refusals);
 }

@@ -14,6 +14,12 @@
 const std::string& ExecutableFolder();
 
 // The first class with this ProgID (ignoring case) or class identifier, its library as an
-// absolute path; nullopt when no file registers it.
-std::optional<ComClassEntry> FindRegisteredProgId(std::u16string_view progId);
-std::optional<ComClassEntry> FindRegisteredClass(REFCLSID clsid);
+// absolute path; nullopt when no file registers it. Beside the executable, a library must
+// lie inside the executable's folder once every link in its path is resolved (the path
+// handed out is the resolved one); a class whose library leads outside is refused.
+// When nothing is found, `refusals` (when given) tells which files and lines that might have
+// registered the class were refused, and why, as "file, line N: reason" joined by "; "
+// (empty when there were none).
+std::optional<ComClassEntry> FindRegisteredProgId(std::u16string_view progId,
+                                                  std::string* refusals = nullptr);
+std::optional<ComClassEntry> FindRegisteredClass(REFCLSID clsid, std::string* refusals = nullptr);

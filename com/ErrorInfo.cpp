@@ -120,3 +120,18 @@ void OleCheckWithErrorInfo(HRESULT hr) {
     }
     throw EOleSysError(OleErrorMessage(hr), hr);
 }
+
+std::string OleErrorMessageWithInfo(HRESULT hr) {
+    IErrorInfo* raw = nullptr;
+    GetErrorInfo(0, &raw);
+    ComPtr<IErrorInfo> info = ComPtr<IErrorInfo>::Attach(raw);
+    if (info) {
+        OwnedBstr description;
+        info->GetDescription(&description.value);
+        std::string message = TrimErrorDescription(description.Text());
+        if (!message.empty()) {
+            return message;
+        }
+    }
+    return OleErrorMessage(hr);
+}

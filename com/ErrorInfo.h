@@ -38,6 +38,10 @@ std::string TrimErrorDescription(std::string_view text);
 // The message for a failed status: the system's text, trimmed, or "OLE error %.8x".
 std::string OleErrorMessage(HRESULT hr);
 
+// The message for a failed call that may have left the thread's error object: its
+// description, trimmed, when it has one (the object is consumed), else OleErrorMessage(hr).
+std::string OleErrorMessageWithInfo(HRESULT hr);
+
 // Raises EOleSysError(OleErrorMessage(hr), hr) when `hr` failed.
 void OleCheck(HRESULT hr);
 

@@ -3,11 +3,15 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
 
+#include "base/Text.h"
 #include "com/Activation.h"
+#include "com/ErrorInfo.h"
 
 namespace {
 
@@ -19,6 +23,17 @@ std::map<std::string, void*>& LoadedLibraries() {
     return *libraries;
 }
 
+// The status, with the library's path and the loader's reason as the thread's error object.
+HRESULT Refuse(HRESULT hr, const std::string& path, const std::string& why) {
+    try {
+        // The dynamic loader's texts mostly start with the path already.
+        const std::string detail = why.starts_with(path) ? why : path + ": " + why;
+        return ReportError(hr, Utf8ToUtf16(OleErrorMessage(hr) + ": " + detail), u"Activation");
+    } catch (...) {
+        return hr;
+    }
+}
+
 HRESULT Load(const std::string& path, void** handle) {
     std::lock_guard lock(loadMutex);
     auto& libraries = LoadedLibraries();
@@ -28,18 +43,18 @@ HRESULT Load(const std::string& path, void** handle) {
     }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        return HRESULT_MOD_NOT_FOUND;
+        return Refuse(HRESULT_MOD_NOT_FOUND, path, std::strerror(errno));
     }
     void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!loaded) {
         // The loader names a missing dependency this way; any other refusal means the file
         // itself is not a library this process can use.
-        const char* why = dlerror();
-        if (why && std::string_view(why).find("cannot open shared object file") !=
-                       std::string_view::npos) {
-            return HRESULT_MOD_NOT_FOUND;
+        const char* error = dlerror();
+        const std::string why = error ? error : "the loader gave no reason";
+        if (why.find("cannot open shared object file") != std::string::npos) {
+            return Refuse(HRESULT_MOD_NOT_FOUND, path, why);
         }
-        return HRESULT_BAD_LIBRARY;
+        return Refuse(HRESULT_BAD_LIBRARY, path, why);
     }
     libraries.emplace(path, loaded);
     *handle = loaded;
@@ -56,7 +71,7 @@ HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID ri
     }
     void* symbol = dlsym(handle, "DllGetClassObject");
     if (!symbol) {
-        return CO_E_ERRORINDLL;
+        return Refuse(CO_E_ERRORINDLL, path, "it does not export DllGetClassObject");
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(symbol);
     HRESULT hr = getClassObject(clsid, riid, object);
@@ -65,7 +80,7 @@ HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID ri
         *object = nullptr;
     } else if (!*object) {
         // Success without an object would crash the caller later; report it here.
-        hr = E_UNEXPECTED;
+        hr = Refuse(E_UNEXPECTED, path, "DllGetClassObject succeeded without an object");
     }
     return hr;
 }

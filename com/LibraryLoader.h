@@ -14,5 +14,7 @@ inline constexpr HRESULT HRESULT_BAD_LIBRARY = MakeHResult(0x800700C1);
 // HRESULT_MOD_NOT_FOUND when the file, or a library it needs, is missing;
 // HRESULT_BAD_LIBRARY when it exists but cannot be loaded; CO_E_ERRORINDLL when it does not
 // export DllGetClassObject; otherwise what DllGetClassObject returns (CLASS_E_CLASSNOTAVAILABLE
-// for a class it does not serve). `object` is null on failure.
+// for a class it does not serve). `object` is null on failure. The loader's own failures
+// leave, as the thread's error object, the status's text, the library's path and the reason
+// (the system's, or the dynamic loader's text).
 HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID riid, void** object);

@@ -1,13 +1,10 @@
 #include "com/RegistrationFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 
+#include "base/AtomicFile.h"
+#include "base/InputFile.h"
 #include "base/Text.h"
 
 namespace {
@@ -49,8 +46,20 @@ struct PendingClass {
     std::u16string progId;
     std::optional<CLSID> clsid;
     std::optional<std::string> library;
-    bool bad = false;
+    // The line of its section and of its Library key.
+    size_t line = 0;
+    size_t libraryLine = 0;
+    // Why the class cannot be used, from its first bad line; empty while it can.
+    std::string refusal;
+    size_t refusalLine = 0;
 };
+
+void Spoil(PendingClass& pending, size_t line, std::string why) {
+    if (pending.refusal.empty()) {
+        pending.refusal = std::move(why);
+        pending.refusalLine = line;
+    }
+}
 
 std::optional<CLSID> ParseClsid(std::string_view text) {
     std::u16string wide = Utf8ToUtf16(text);
@@ -67,12 +76,30 @@ std::string ClsidText(REFCLSID clsid) {
     return Utf16ToUtf8(text);
 }
 
-// Folds the finished class into `out`; false when it had to be skipped.
+// Folds the finished class into `out`; false when it had to be skipped, with the reason
+// among the refusals.
 bool Finish(PendingClass& pending, LibraryRule rule, RegistrationContents& out) {
-    bool usable =
-        !pending.bad && pending.clsid && pending.library && IsValidLibrary(*pending.library, rule);
+    if (pending.refusal.empty()) {
+        if (!pending.clsid) {
+            Spoil(pending, pending.line, "the class has no CLSID line");
+        } else if (!pending.library) {
+            Spoil(pending, pending.line, "the class has no Library line");
+        } else if (!IsValidLibrary(*pending.library, rule)) {
+            Spoil(pending, pending.libraryLine,
+                  "the library '" + *pending.library + "' " +
+                      (rule == LibraryRule::Absolute
+                           ? "is not an absolute path"
+                           : "is not a plain path inside the file's folder (absolute, or "
+                             "with an empty, '.' or '..' part)"));
+        }
+    }
+    const bool usable = pending.refusal.empty();
     if (usable) {
         out.Entries.push_back({std::move(pending.progId), *pending.clsid, *pending.library});
+        out.LibraryLines.push_back(pending.libraryLine);
+    } else {
+        out.Refusals.push_back({pending.refusalLine, std::move(pending.refusal),
+                                std::move(pending.progId), pending.clsid});
     }
     pending = PendingClass{};
     return usable;
@@ -145,6 +172,7 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
     PendingClass pending;
     bool inClass = false;
     for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t number = i + 1;
         std::string_view line = lines[i];
         std::string_view trimmed = TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#') {
@@ -155,30 +183,49 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
                 out.Clean = false;
             }
             inClass = true;
+            pending.line = number;
             if (trimmed.back() != ']' || trimmed.size() < 3) {
-                pending.bad = true;
+                Spoil(pending, number, "the line is not a [ProgID] section");
                 continue;
             }
             pending.progId = Utf8ToUtf16(trimmed.substr(1, trimmed.size() - 2));
-            pending.bad = !IsValidProgId(pending.progId);
+            if (!IsValidProgId(pending.progId)) {
+                Spoil(pending, number, "the ProgID holds brackets or control characters");
+            }
             continue;
         }
         size_t equals = line.find('=');
         if (!inClass || equals == std::string_view::npos) {
             // A line outside any class is skipped alone; inside one it spoils that class.
             out.Clean = false;
-            pending.bad = pending.bad || inClass;
+            if (inClass) {
+                Spoil(pending, number,
+                      "the line is neither a comment, a [ProgID] section nor Key=Value");
+            } else {
+                out.Refusals.push_back(
+                    {number, "the line is outside any [ProgID] section", {}, {}});
+            }
             continue;
         }
         std::string_view key = TrimBlanks(line.substr(0, equals));
         std::string_view value = TrimBlanks(line.substr(equals + 1));
         if (EqualsAsciiNoCase(key, "CLSID")) {
             std::optional<CLSID> clsid = ParseClsid(value);
-            pending.bad = pending.bad || pending.clsid.has_value() || !clsid;
+            if (pending.clsid) {
+                Spoil(pending, number, "CLSID is given twice");
+            } else if (!clsid) {
+                // Built in steps: GCC 12 warns wrongly on "'" + std::string(...).
+                std::string why = "'";
+                why.append(value).append("' is not a class identifier in braces");
+                Spoil(pending, number, std::move(why));
+            }
             pending.clsid = clsid;
         } else if (EqualsAsciiNoCase(key, "Library")) {
-            pending.bad = pending.bad || pending.library.has_value();
+            if (pending.library) {
+                Spoil(pending, number, "Library is given twice");
+            }
             pending.library = std::string(value);
+            pending.libraryLine = number;
         }
     }
     if (inClass && !Finish(pending, rule, out)) {
@@ -189,55 +236,30 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
 
 std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
                                                 bool* missing) {
+    InputFile reader;
+    std::optional<std::string> text =
+        InputFile::ReadText(fileName, kMaxRegistrationFileSize, reader);
     if (missing) {
-        *missing = false;
+        *missing = reader.LastFault() == InputFile::Fault::Missing;
     }
-    // Non-blocking, so a pipe or device given that name cannot hold the caller up; only a
-    // regular file is read.
-    int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int cause = errno;
-        if (missing) {
-            *missing = cause == ENOENT;
-        }
-        *error = "cannot open " + fileName + ": " + std::strerror(cause);
-        return std::nullopt;
+    if (text) {
+        return text;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        *error = fileName + " is not a regular file";
-        return std::nullopt;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxRegistrationFileSize) {
-        close(fd);
-        *error = fileName + " is larger than a registration file may be (1 MiB)";
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            *error = "cannot read " + fileName + ": " + std::strerror(errno);
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMaxRegistrationFileSize) {
-            close(fd);
+    switch (reader.LastFault()) {
+        case InputFile::Fault::TooLarge:
             *error = fileName + " is larger than a registration file may be (1 MiB)";
-            return std::nullopt;
-        }
+            break;
+        case InputFile::Fault::NotAFile:
+            *error = reader.Describe();
+            break;
+        case InputFile::Fault::CannotRead:
+            *error = "cannot read " + fileName + ": " + std::strerror(reader.Errno());
+            break;
+        default:
+            *error = "cannot open " + fileName + ": " + std::strerror(reader.Errno());
+            break;
     }
-    close(fd);
-    return text;
+    return std::nullopt;
 }
 
 std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule) {
@@ -273,36 +295,14 @@ std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> ent
 }
 
 bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error) {
-    std::string temporary = fileName + ".tmp." + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    AtomicFile file;
+    if (file.Open(fileName)) {
+        // A refused write is reported by Commit.
+        file.Write(text.data(), text.size());
+        if (file.Commit()) {
+            return true;
         }
-        if (n <= 0) {
-            *error = "cannot write " + temporary + ": " + std::strerror(errno);
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(n);
     }
-    bool flushed = fsync(fd) == 0;
-    if (close(fd) != 0 || !flushed) {
-        *error = "cannot write " + temporary + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), fileName.c_str()) != 0) {
-        *error = "cannot replace " + fileName + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    *error = file.Error();
+    return false;
 }

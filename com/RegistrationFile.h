@@ -14,18 +14,33 @@
 // the executable), or absolute (the per-user registry).
 enum class LibraryRule { InsideFolder, Absolute };
 
+// A class or line that was skipped, and why.
+struct RegistrationRefusal {
+    // 1 for the file's first line.
+    size_t Line = 0;
+    std::string Reason;
+    // What the skipped class said it was, where it said it: empty, or nullopt, when it did
+    // not (or the line belonged to no class).
+    std::u16string ProgId;
+    std::optional<CLSID> Clsid;
+};
+
 struct RegistrationContents {
     // False when the text does not start with the format line: nothing in it counts.
     bool Recognised = false;
     // False when some class or line was skipped as unreadable.
     bool Clean = true;
     std::vector<ComClassEntry> Entries;
+    // The line of each entry's Library key, in the order of Entries.
+    std::vector<size_t> LibraryLines;
+    std::vector<RegistrationRefusal> Refusals;
 };
 
 inline constexpr std::string_view kRegistrationHeader = "pedidos-comreg 1";
 inline constexpr size_t kMaxRegistrationFileSize = 1 << 20;
 
-// Parses registration text; never fails, skipping what it cannot read.
+// Parses registration text; never fails, skipping what it cannot read and saying why in
+// Refusals.
 RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule);
 
 // The file's text; nullopt with `error` set when it cannot be read or is larger than the
@@ -44,6 +59,7 @@ std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> ent
 bool IsValidProgId(std::u16string_view progId);
 bool IsValidLibrary(std::string_view library, LibraryRule rule);
 
-// Replaces `fileName` by `text` through a temporary file in the same folder and a rename, so
-// a reader sees the old file or the new one, never a part. False with `error` set on failure.
+// Replaces `fileName` by `text` as a whole (AtomicFile), so a reader sees the old file or the
+// new one, never a part, and a killed writer leaves nothing behind. False with `error` set on
+// failure.
 bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error);

@@ -1,6 +1,8 @@
 #include "ado/xml/DataReader.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/ValueParser.h"
@@ -18,6 +20,10 @@ bool SameName(const std::string& expected, const char* name) {
     }
     return name[n] == '\0';
 }
+
+// What a row gave a column so far.
+constexpr uint8_t kValueGiven = 1;
+constexpr uint8_t kNullForced = 2;
 
 enum class RowMode {
     // Every column present or null: plain, inserted, deleted and original rows.
@@ -39,13 +45,34 @@ class Reader {
     bool IsRow(pugi::xml_node node, const RowsetLayout& layout) const;
     AdoResult BadValue(const RowsetLayout& layout, size_t column, pugi::xml_attribute a,
                        std::string_view text, const std::string& why) const;
+    // Whether an attribute before `a` in its row has the same name (XML allows a name once
+    // per element).
+    static bool Repeated(pugi::xml_node row, pugi::xml_attribute a);
+    AdoResult RepeatedAttribute(pugi::xml_attribute a) const;
 
     const XmlInput& input_;
     XmlNamespaces& ns_;
     std::string scratch_;
     std::string why_;
     std::vector<std::vector<uint8_t>> seen_;
+    // Names of the row's attributes that are no column, kept only while a row has any.
+    std::unordered_set<std::string_view> others_;
 };
+
+bool Reader::Repeated(pugi::xml_node row, pugi::xml_attribute a) {
+    for (pugi::xml_attribute b = row.first_attribute(); b != a; b = b.next_attribute()) {
+        if (std::strcmp(b.name(), a.name()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+AdoResult Reader::RepeatedAttribute(pugi::xml_attribute a) const {
+    return AdoResult::Failure(AdoError::NotARecordset, "the attribute '" + std::string(a.name()) +
+                                                           "' appears twice in one row at " +
+                                                           input_.Where(a.name()));
+}
 
 bool Reader::IsRow(pugi::xml_node node, const RowsetLayout& layout) const {
     if (node.type() != pugi::node_element) {
@@ -153,6 +180,12 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
     }
     std::vector<uint8_t>& seen = seen_[static_cast<size_t>(depth)];
     seen.assign(columns, 0);
+    if (!others_.empty()) {
+        // Not unconditional: clearing costs the table's size, which one wide row may grow.
+        others_.clear();
+    }
+    bool duplicateFlag = false;
+    bool forceNull = false;
     size_t next = 0;
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
@@ -162,9 +195,17 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
             column = next;
         } else if (std::strchr(name, ':')) {
             const auto [space, local] = ns_.Attribute(name);
-            if (space != XmlNs::Rowset) {
+            if (space != XmlNs::Rowset || (local != "duplicate" && local != "forcenull")) {
+                if (!others_.insert(name).second) {
+                    return RepeatedAttribute(a);
+                }
                 continue;
             }
+            bool& given = local == "duplicate" ? duplicateFlag : forceNull;
+            if (given && Repeated(node, a)) {
+                return RepeatedAttribute(a);
+            }
+            given = true;
             std::string_view list;
             if (!input_.Value(a, scratch_, list, why_)) {
                 return AdoResult::Failure(AdoError::NotARecordset, why_);
@@ -186,7 +227,7 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
                             std::string_view(names).substr(pos, end - pos));
                         if (it != layout.ColumnByName.end()) {
                             store.SetNull(row, it->second);
-                            seen[it->second] = 1;
+                            seen[it->second] |= kNullForced;
                             if (mode == RowMode::Changes) {
                                 rowset.MarkAssigned(row, it->second);
                             }
@@ -199,9 +240,17 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
         } else {
             auto it = layout.ColumnByName.find(name);
             if (it == layout.ColumnByName.end()) {
+                if (!others_.insert(name).second) {
+                    return RepeatedAttribute(a);
+                }
                 continue;
             }
             column = it->second;
+        }
+        // A second value for a column is rare (a column named both ways); a repeated name
+        // is malformed.
+        if ((seen[column] & kValueGiven) != 0 && Repeated(node, a)) {
+            return RepeatedAttribute(a);
         }
         next = column + 1;
         const FieldDef& field = rowset.Field(column);
@@ -212,7 +261,7 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
         if (!ValueParser::Store(field, text, store, row, column, why_)) {
             return BadValue(layout, column, a, text, why_);
         }
-        seen[column] = 1;
+        seen[column] |= kValueGiven;
         if (mode == RowMode::Changes) {
             rowset.MarkAssigned(row, column);
         }

@@ -1,16 +1,12 @@
 #include "ado/xml/RowsetReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/DataReader.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
+#include "base/InputFile.h"
 
 namespace {
 
@@ -161,43 +157,20 @@ AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) try {
 }
 
 AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
-    // Closes the file on every way out, an allocation failure included.
-    struct Descriptor {
-        int fd;
-        ~Descriptor() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "': " + std::strerror(errno));
+    InputFile file;
+    if (!file.Open(path)) {
+        return AdoResult::Failure(AdoError::OpeningFile, file.Describe());
     }
-    struct stat info;
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return AdoResult::Failure(AdoError::OpeningFile, "'" + path + "' is not a file");
-    }
-    if (static_cast<uint64_t>(info.st_size) > kMaxInputBytes) {
+    if (file.Size() > kMaxInputBytes) {
         return TooLarge("'" + path + "'");
     }
-    const auto size = static_cast<size_t>(info.st_size);
-    // Read straight into the buffer the reader keeps: no zero-filling, no second copy.
+    const auto size = static_cast<size_t>(file.Size());
+    // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
+    // that shrank while it was read gives what it still held.
     auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(file.fd, bytes.get() + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return AdoResult::Failure(AdoError::ReadFile,
-                                      "'" + path + "': " + std::strerror(errno));
-        }
-        if (n == 0) {
-            // The file shrank while it was read.
-            break;
-        }
-        done += static_cast<size_t>(n);
+    if (!file.Read(bytes.get(), size, done)) {
+        return AdoResult::Failure(AdoError::ReadFile, file.Describe());
     }
     return LoadBytes(std::move(bytes), done, out);
 } catch (const std::bad_alloc&) {

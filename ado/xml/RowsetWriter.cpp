@@ -5,9 +5,9 @@
 
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
-#include "ado/xml/AtomicFile.h"
 #include "ado/xml/ValueFormat.h"
 #include "ado/xml/XmlOutput.h"
+#include "base/AtomicFile.h"
 #include "base/Text.h"
 
 namespace {
@@ -461,16 +461,20 @@ AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding
 AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
                                  XmlEncoding encoding) try {
     AtomicFile file;
-    if (AdoResult r = file.Open(path); !r) {
-        return r;
+    if (!file.Open(path)) {
+        return AdoResult::Failure(AdoError::OpeningFile, file.Error());
     }
+    auto commit = [&file] {
+        return file.Commit() ? AdoResult::Success()
+                             : AdoResult::Failure(AdoError::WriteFile, file.Error());
+    };
     if (encoding != XmlEncoding::Utf8) {
         std::string document;
         if (AdoResult r = Save(rowset, document, encoding); !r) {
             return r;
         }
         file.Write(document.data(), document.size());
-        return file.Commit();
+        return commit();
     }
     XmlOutput output([&file](const char* data, size_t size) { return file.Write(data, size); },
                      false);
@@ -479,8 +483,8 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
         return r;
     }
     output.Finish();
-    return file.Commit();
+    return commit();
 } catch (const std::bad_alloc&) {
-    // The temporary file goes with `file`; the destination is untouched.
+    // The new file goes with `file`; the destination is untouched.
     return AdoResult::OutOfMemory("the document does not fit in memory");
 }

@@ -1,7 +1,10 @@
 #include "ado/xml/XmlInput.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "ado/xml/Utf8Check.h"
 
 namespace {
 
@@ -143,20 +146,66 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
                                           "' does not match the text or is not supported");
         }
     }
-    const char* const begin = text_.get() + begin_;
-    const char* const end = text_.get() + size_;
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
-        if (!p) {
-            break;
-        }
-        nuls_.push_back(static_cast<size_t>(p - text_.get()));
-        ++p;
-    }
-    for (size_t at : nuls_) {
-        text_[at] = kMaskedNul;
+    // Text read as UTF-8 must be UTF-8: a copy of a file with broken UTF-8 would be no XML
+    // any other reader accepts. (What came from UTF-16 was made valid by the decoding.)
+    if (const size_t bad = MaskNuls(!utf16); bad != std::string_view::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text_[bad]));
+        return AdoResult::Failure(AdoError::NotARecordset, "the text is not valid UTF-8 (byte " +
+                                                               std::string(byte) + ") at " +
+                                                               LineAndColumn(Text(), bad - begin_));
     }
     return AdoResult::Success();
+}
+
+size_t XmlInput::MaskNuls(bool validate) {
+    auto* const text = reinterpret_cast<uint8_t*>(text_.get());
+    auto mask = [&](size_t from) {
+        size_t to = from;
+        while (to < size_ && text[to] == 0) {
+            text[to++] = kMaskedNul;
+        }
+        if (!nuls_.MarkRange(from, to, size_)) {
+            throw std::bad_alloc();
+        }
+        return to;
+    };
+    if (!validate) {
+        for (size_t at = begin_; at < size_;) {
+            const void* nul = std::memchr(text + at, 0, size_ - at);
+            if (!nul) {
+                break;
+            }
+            at = mask(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text));
+        }
+        return std::string_view::npos;
+    }
+    // One pass for both: eight bytes at a time while they are ASCII and not NUL, which is
+    // nearly all of a file's markup and values.
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    size_t i = begin_;
+    while (i < size_) {
+        if (i + 8 <= size_) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
+            if (((word & kHighBits) | zeroBytes) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (text[i] == 0) {
+            i = mask(i);
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(text + i, size_ - i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
 }
 
 AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t base) {
@@ -250,7 +299,7 @@ void XmlInput::Clear() {
     size_ = 0;
     std::string().swap(head_);
     begin_ = 0;
-    std::vector<size_t>().swap(nuls_);
+    nuls_.Clear();
 }
 
 std::string XmlInput::Where(const char* position) const {
@@ -265,27 +314,29 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
                      std::string& why) const {
     const char* raw = attribute.value();
     const size_t length = std::strlen(raw);
-    bool hasNul = false;
-    // NULs are kept as offsets in text_; Text() offsets are begin_ smaller.
-    size_t base = 0;
-    auto nul = nuls_.end();
-    if (!nuls_.empty()) {
-        base = OffsetOf(raw) + begin_;
-        nul = std::lower_bound(nuls_.begin(), nuls_.end(), base);
-        hasNul = nul != nuls_.end() && *nul < base + length;
-    }
+    // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
+    const size_t offset = nuls_.Any() ? OffsetOf(raw) : std::string_view::npos;
+    const size_t base = offset == std::string_view::npos ? 0 : offset + begin_;
+    const bool hasNul = offset != std::string_view::npos && nuls_.AnyIn(base, length);
     const bool hasReference = std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
         out = std::string_view(raw, length);
+        return true;
+    }
+    if (!hasReference) {
+        scratch.assign(raw, length);
+        nuls_.ForEachRun(base, length, [&](size_t first, size_t end) {
+            std::memset(scratch.data() + (first - base), 0, end - first);
+        });
+        out = scratch;
         return true;
     }
     scratch.clear();
     scratch.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         const char c = raw[i];
-        if (nul != nuls_.end() && *nul == base + i) {
+        if (c == kMaskedNul && hasNul && nuls_.Test(base + i)) {
             scratch.push_back('\0');
-            ++nul;
             continue;
         }
         if (c != '&') {

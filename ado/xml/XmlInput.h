@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ado/model/AdoResult.h"
+#include "ado/xml/NulMarks.h"
 
 // The namespaces of the format (and anything else).
 enum class XmlNs { None, Schema, DataType, Rowset, RowsetSchema, Other };
@@ -25,7 +26,9 @@ class XmlInput {
   public:
     // Decodes `size` bytes (taken over, so a file's contents are not copied) to UTF-8 and
     // masks their NULs. AdoError::NotARecordset for an empty input, UTF-16 without a
-    // byte-order mark, or a declared encoding that is not the text's.
+    // byte-order mark, a declared encoding that is not the text's, or bytes that are not
+    // UTF-8 (overlong forms included) in a text without a UTF-16 byte-order mark. May throw
+    // std::bad_alloc.
     AdoResult Decode(std::unique_ptr<char[]> bytes, size_t size);
 
     // The decoded document, byte-order mark removed (NULs masked).
@@ -67,6 +70,10 @@ class XmlInput {
     void Clear();
 
   private:
+    // Masks the NULs of text_ and marks where they were; with `validate`, also checks the
+    // text is UTF-8. The offset in text_ of the first byte that is not, or npos. May throw
+    // std::bad_alloc.
+    size_t MaskNuls(bool validate);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
@@ -75,8 +82,8 @@ class XmlInput {
     size_t size_ = 0;
     // Where the document starts in text_ (after a UTF-8 byte-order mark).
     size_t begin_ = 0;
-    // Offsets in text_ of the NULs the input held.
-    std::vector<size_t> nuls_;
+    // The bytes of text_ that held NULs.
+    NulMarks nuls_;
     pugi::xml_document document_;
     // ParseHead's copy: Text() up to headFirst_, "/>", then Text() from headRest_.
     std::string head_;

@@ -1,9 +1,12 @@
 #include "components/pedidos/ServiceSettings.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <optional>
+#include <sstream>
 
 #include "base/Exception.h"
+#include "base/InputFile.h"
 
 namespace order_service {
 
@@ -33,6 +36,9 @@ std::string XdgFolder(const ServiceSettings::Environment& env, const char* varia
     return {};
 }
 
+// Far more than any settings file needs; a larger one is not a settings file.
+constexpr size_t kMaxSettingsBytes = size_t{1} << 20;
+
 struct FileSettings {
     bool hasStore = false;
     std::string store;
@@ -42,10 +48,26 @@ struct FileSettings {
 
 FileSettings ReadSettingsFile(const std::string& path) {
     FileSettings settings;
-    std::ifstream in(path);
-    if (!in) {
-        return settings;  // no settings file: every setting keeps its default
+    InputFile reader;
+    std::optional<std::string> text = InputFile::ReadText(path, kMaxSettingsBytes, reader);
+    if (!text) {
+        if (reader.LastFault() == InputFile::Fault::Missing) {
+            return settings;  // no settings file: every setting keeps its default
+        }
+        // A pipe, a folder or an unreadable file in its place is refused, never waited on.
+        const std::string quoted = "'" + path + "'";
+        switch (reader.LastFault()) {
+            case InputFile::Fault::NotAFile:
+                throw Exception("El archivo de configuración " + quoted +
+                                " no es un archivo común");
+            case InputFile::Fault::TooLarge:
+                throw Exception("El archivo de configuración " + quoted + " es demasiado grande");
+            default:
+                throw Exception("No se puede leer el archivo de configuración " + quoted + ": " +
+                                std::strerror(reader.Errno()));
+        }
     }
+    std::istringstream in(*text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -72,9 +94,6 @@ FileSettings ReadSettingsFile(const std::string& path) {
             throw Exception(where + ", tiene una clave desconocida: '" + key +
                             "' (se esperaba store o demo_password)");
         }
-    }
-    if (in.bad()) {
-        throw Exception("No se puede leer el archivo de configuración '" + path + "'");
     }
     return settings;
 }

@@ -2,11 +2,15 @@
 // pending changes of a fabricated recordset, a genuine file saved back unchanged, and a save
 // of a closed recordset that leaves the file alone.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "ado/AdoErrors.h"
@@ -185,6 +189,34 @@ TEST_F(RecordsetFiles, RefusedFileLeavesTheRecordsetClosedWithItsFields) {
     EXPECT_FALSE(TakeErrorDescription().empty());
     rs->get_State(&state);
     EXPECT_EQ(state, adStateClosed);
+}
+
+TEST_F(RecordsetFiles, APipeOrAFolderInPlaceOfTheFileIsRefusedAtOnce) {
+    const fs::path pipe = dir_ / "PedEnc.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir_ / "PedRen.xml");
+    for (const fs::path& path : {pipe, dir_ / "PedRen.xml"}) {
+        SCOPED_TRACE(path.filename().string());
+        // On its own thread, so that an open which waits for a writer fails the test instead
+        // of hanging it: the test then opens the writing end itself to let it go.
+        std::future<HRESULT> opened = std::async(std::launch::async, [&] {
+            CoInitialize(nullptr);
+            ComPtr<_Recordset> rs = NewRecordset();
+            const HRESULT hr = OpenFile(rs.Get(), path);
+            const std::string description = TakeErrorDescription();
+            rs = nullptr;
+            CoUninitialize();
+            return description == "File could not be opened." ? hr : S_OK;
+        });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "opening waits for a writer";
+            const int writer = open(pipe.c_str(), O_WRONLY);
+            close(writer);
+            opened.wait();
+            continue;
+        }
+        EXPECT_EQ(opened.get(), AdoErrorCode(AdoError::OpeningFile));
+    }
 }
 
 TEST_F(RecordsetFiles, ClosingAFileRecordsetForgetsItsFields) {

@@ -14,6 +14,15 @@
 
 namespace testsupport {
 
+// The start of a hand-written document in ADO's layout, up to the row's AttributeTypes.
+inline constexpr const char* kDocumentStart =
+    "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+    "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+    "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+    "\txmlns:z='#RowsetSchema'>\n"
+    "<s:Schema id='RowsetSchema'>\n"
+    "<s:ElementType name='row' content='eltOnly'>\n";
+
 inline std::filesystem::path AdoFixture(const std::string& relative) {
     return std::filesystem::path(PEDIDOS_FIXTURES_DIR) / "ado" / relative;
 }

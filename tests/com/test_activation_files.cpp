@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "base/Text.h"
 #include "com/AutoCall.h"
+#include "com/ErrorInfo.h"
 #include "com/RegistrationFile.h"
 #include "tests/com/testcomponent/ActivationTest.h"
 #include "tests/com/testcomponent/TestComponent.h"
@@ -226,6 +230,99 @@ TEST_F(BesideExecutable, IgnoresAnUnreadableFileBesideTheExecutable) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(Wide(ProgId("Junk")).c_str(), &clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_TestPlainUnknown) << "the lookup goes on to the user registry";
+}
+
+// Links planted beside the executable, removed afterwards.
+class LinksBesideExecutable : public BesideExecutable {
+  protected:
+    void TearDown() override {
+        for (const std::string& link : links_) {
+            std::remove(link.c_str());
+        }
+        BesideExecutable::TearDown();
+    }
+    std::string Link(const std::string& stem, const std::string& target) {
+        const std::string name = stem + suffix_;
+        links_.push_back(BinFile(name));
+        EXPECT_EQ(symlink(target.c_str(), links_.back().c_str()), 0) << name;
+        return name;
+    }
+
+    std::vector<std::string> links_;
+};
+
+TEST_F(LinksBesideExecutable, RefusesLibrariesThatLinksLeadOutsideTheFolder) {
+    // A copy of a real component outside the folder, reached through a linked file and
+    // through a linked folder; and a link that stays inside, which still counts.
+    const std::string outside = folder_.File("libpedidos_testcomponent.so");
+    std::filesystem::copy_file(BinFile("libpedidos_testcomponent.so"), outside);
+    const CLSID viaFile{0x3C0FFEE3, 0, 0, {1}};
+    const CLSID viaFolder{0x3C0FFEE3, 0, 0, {2}};
+    std::ofstream(file_) << "pedidos-comreg 1\n"
+                         << ClassLines(ProgId("ViaFile"), viaFile, Link("liblink", outside))
+                         << ClassLines(
+                                ProgId("ViaFolder"), viaFolder,
+                                Link("linkdir", folder_.Path()) + "/libpedidos_testcomponent.so")
+                         << ClassLines(ProgId("Inside"), CLSID_TestDispatch,
+                                       Link("libinside", "libpedidos_testcomponent.so"));
+    CLSID clsid{};
+    for (const char* stem : {"ViaFile", "ViaFolder"}) {
+        SCOPED_TRACE(stem);
+        EXPECT_EQ(CLSIDFromProgID(Wide(ProgId(stem)).c_str(), &clsid), CO_E_CLASSSTRING);
+        const std::string why = TakeErrorDescription();
+        EXPECT_NE(why.find("Invalid class string: " + file_ + ", line "), std::string::npos) << why;
+        EXPECT_NE(why.find("outside the program's folder"), std::string::npos) << why;
+    }
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(viaFolder, nullptr, 5, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_NE(TakeErrorDescription().find(folder_.Path()), std::string::npos);
+    ASSERT_EQ(CLSIDFromProgID(Wide(ProgId("Inside")).c_str(), &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TestDispatch);
+    EXPECT_EQ(TakeErrorDescription(), "");
+}
+
+TEST_F(LinksBesideExecutable, FailuresNameTheFileTheLineOrTheLibrary) {
+    const std::string text = "notalibrary" + suffix_ + ".so";
+    links_.push_back(BinFile(text));
+    std::ofstream(links_.back()) << "plain text";
+    const CLSID noClassObject{0x3C0FFEE4, 0, 0, {1}};
+    const CLSID notALibrary{0x3C0FFEE4, 0, 0, {2}};
+    const CLSID missing{0x3C0FFEE4, 0, 0, {3}};
+    std::ofstream(file_) << "pedidos-comreg 1\n"
+                         << "[" << ProgId("Refused") << "]\nCLSID={nope}\nLibrary=x.so\n"
+                         << ClassLines(ProgId("NoClassObject"), noClassObject,
+                                       "libpedidos_testnoclassobject.so")
+                         << ClassLines(ProgId("NotALibrary"), notALibrary, text)
+                         << ClassLines(ProgId("Missing"), missing, "libmissing" + suffix_ + ".so");
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(Wide(ProgId("Refused")).c_str(), &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(TakeErrorDescription(), "Invalid class string: " + file_ +
+                                          ", line 3: '{nope}' is not a class identifier "
+                                          "in braces");
+    EXPECT_EQ(CLSIDFromProgID(Wide(ProgId("Unheard")).c_str(), &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(TakeErrorDescription(), "") << "nothing refused could have been that class";
+
+    struct Case {
+        CLSID clsid;
+        HRESULT status;
+        std::string library;
+        std::string why;
+    };
+    const Case cases[] = {
+        {noClassObject, CO_E_ERRORINDLL, "libpedidos_testnoclassobject.so",
+         "does not export DllGetClassObject"},
+        {notALibrary, MakeHResult(0x800700C1), text, "notalibrary"},
+        {missing, HRESULT_MOD_NOT_FOUND, "libmissing" + suffix_ + ".so", "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        void* object = nullptr;
+        EXPECT_EQ(CoCreateInstance(c.clsid, nullptr, 5, IID_IUnknown, &object), c.status);
+        const std::string why = TakeErrorDescription();
+        EXPECT_NE(why.find(BinFile(c.library)), std::string::npos) << why;
+        EXPECT_NE(why.find(c.why, why.find(BinFile(c.library)) + 1), std::string::npos) << why;
+        EXPECT_EQ(why.find(OleErrorMessage(c.status)), 0u) << why;
+    }
 }
 
 }  // namespace

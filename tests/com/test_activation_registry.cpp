@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -15,19 +16,6 @@
 namespace {
 
 using Registry = ActivationTest;
-
-std::string LastErrorDescription() {
-    IErrorInfo* raw = nullptr;
-    if (GetErrorInfo(0, &raw) != S_OK) {
-        return {};
-    }
-    BSTR text = nullptr;
-    raw->GetDescription(&text);
-    raw->Release();
-    std::string result = Utf16ToUtf8(BstrView(text));
-    SysFreeString(text);
-    return result;
-}
 
 TEST(RegistryLocation, FollowsTheOverrideThenXdgThenHome) {
     struct Case {
@@ -76,11 +64,11 @@ TEST_F(Registry, RegistersReplacesAndUnregistersClasses) {
 
 TEST_F(Registry, RefusesBadEntriesWithAReason) {
     EXPECT_EQ(ComRegisterClass(u"", CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
-    EXPECT_NE(LastErrorDescription().find("ProgID"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("ProgID"), std::string::npos);
     EXPECT_EQ(ComRegisterClass(nullptr, CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
     EXPECT_EQ(ComRegisterClass(u"A[b]", CLSID_TestDispatch, "/x.so"), E_INVALIDARG);
     EXPECT_EQ(ComRegisterClass(u"Fine", CLSID_TestDispatch, "relative.so"), E_INVALIDARG);
-    EXPECT_NE(LastErrorDescription().find("relative.so"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("relative.so"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(ComUserRegistryPath())) << "nothing was written";
 }
 
@@ -88,9 +76,29 @@ TEST_F(Registry, LeavesAHandEditedRegistryItCannotReadUntouched) {
     const std::string handWritten = "pedidos-comreg 1\n[Kept]\nsomething odd\n";
     folder_.Write("classes.comreg", handWritten);
     EXPECT_EQ(ComRegisterClass(u"Test.Dispatch", CLSID_TestDispatch, "/x.so"), REGDB_E_WRITEREGDB);
-    EXPECT_NE(LastErrorDescription().find("left unchanged"), std::string::npos);
+    EXPECT_NE(TakeErrorDescription().find("left unchanged"), std::string::npos);
     EXPECT_EQ(ComUnregisterClass(CLSID_TestDispatch), REGDB_E_WRITEREGDB);
     EXPECT_EQ(ReadWholeFile(folder_.File("classes.comreg")), handWritten);
+}
+
+TEST_F(Registry, NeverWritesThroughALinkPlantedBesideTheRegistry) {
+    // The names a writer could predict, each a link to a file outside that must stay as it is.
+    const std::string victim = folder_.Write("victim.txt", "precious");
+    const std::string registry = ComUserRegistryPath();
+    for (const std::string& planted : {registry + ".tmp." + std::to_string(getpid()),
+                                       registry + ".tmp-" + std::to_string(getpid())}) {
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    }
+    ASSERT_EQ(ComRegisterClass(u"Test.Dispatch", CLSID_TestDispatch, "/x.so"), S_OK);
+    EXPECT_EQ(ReadWholeFile(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(registry));
+    EXPECT_NE(ReadWholeFile(registry).find("[Test.Dispatch]"), std::string::npos);
+    size_t others = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        const std::string name = entry.path().filename().string();
+        others += name.find(".tmp") != std::string::npos && !entry.is_symlink();
+    }
+    EXPECT_EQ(others, 0u) << "no temporary of the write is left";
 }
 
 TEST_F(Registry, WritesARegistrationFileForBesideTheExecutable) {
@@ -109,7 +117,7 @@ TEST_F(Registry, WritesARegistrationFileForBesideTheExecutable) {
 TEST_F(Registry, NamesTheLibraryHoldingAnAddress) {
     std::string self = ComModuleFileName(reinterpret_cast<const void*>(&ComModuleFileName));
     EXPECT_EQ(self, std::filesystem::canonical(BinFile("libpedidos_com.so")).string());
-    std::string program = ComModuleFileName(reinterpret_cast<const void*>(&LastErrorDescription));
+    std::string program = ComModuleFileName(reinterpret_cast<const void*>(&TakeErrorDescription));
     EXPECT_EQ(program, std::filesystem::canonical(BinFile("com_tests")).string());
 }
 

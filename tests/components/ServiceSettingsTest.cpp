@@ -6,8 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "TempFolder.h"
@@ -114,6 +120,41 @@ TEST(ServiceSettings, NoPlaceForTheStoreIsAnError) {
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_THAT(e.Message, HasSubstr("PEDIDOS_SERVICE_STORE"));
+    }
+}
+
+TEST(ServiceSettings, APipeOrAFolderInPlaceOfTheFileIsAnErrorNotAWait) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        TempFolder config;
+        std::filesystem::create_directories(config.File("pedidos"));
+        const std::string file = config.File("pedidos/service.conf");
+        if (pipe) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(file);
+        }
+        // A load that waits for a writer would hang here; the test's own writer would
+        // release it only after the time limit, and the load must not have been waiting.
+        auto loaded = std::async(std::launch::async, [&] {
+            FakeEnvironment env{{{"XDG_CONFIG_HOME", config.Path()}, {"HOME", "/home/op"}}};
+            try {
+                env.Load();
+                return std::string("no error");
+            } catch (const Exception& e) {
+                return e.Message;
+            }
+        });
+        if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading the settings waits for a writer";
+            const int writer = open(file.c_str(), O_WRONLY);
+            close(writer);
+            loaded.wait();
+            continue;
+        }
+        const std::string message = loaded.get();
+        EXPECT_THAT(message, HasSubstr(file));
+        EXPECT_THAT(message, HasSubstr("no es un archivo común"));
     }
 }
 

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "base/Text.h"
 #include "com/Activation.h"
+#include "com/Bstr.h"
 #include "com/ComRegistry.h"
+#include "com/ErrorInfo.h"
 #include "tests/com/testcomponent/LiveObjectsTest.h"
 #include "tests/com/testcomponent/TempFolder.h"
 
@@ -23,6 +26,20 @@ inline std::string GuidText8(REFGUID g) {
 inline std::string ClassLines(const std::string& progId, REFCLSID clsid,
                               const std::string& library) {
     return "[" + progId + "]\nCLSID=" + GuidText8(clsid) + "\nLibrary=" + library + "\n";
+}
+
+// The description of the thread's error object (consumed), or "" when there is none.
+inline std::string TakeErrorDescription() {
+    IErrorInfo* raw = nullptr;
+    if (GetErrorInfo(0, &raw) != S_OK) {
+        return {};
+    }
+    BSTR text = nullptr;
+    raw->GetDescription(&text);
+    raw->Release();
+    std::string result = Utf16ToUtf8(BstrView(text));
+    SysFreeString(text);
+    return result;
 }
 
 class ActivationTest : public LiveObjectsTest {
