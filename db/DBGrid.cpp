@@ -502,8 +502,8 @@ void TDBGrid::DeleteRow() {
 }
 
 void TDBGrid::StartTyping(const QString& text) {
-    if (!CanEditCell()) {
-        return;
+    if (!CanEditCell() || !DataSet()->Fields(column_).AcceptsTyping(text.toStdU16String())) {
+        return;  // a key the column refuses does nothing
     }
     DataSet()->Edit();
     OpenEditor(&text);

@@ -17,6 +17,10 @@ QString TabCell(const QString& text) {
 }  // namespace
 
 QString CellsToTabText(const CellTexts& rows) {
+    if (rows.size() == 1 && rows[0].size() == 1) {
+        // One cell is text for one cell, which a line end would make a block.
+        return TabCell(rows[0][0]);
+    }
     QString out;
     for (const QStringList& row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {

@@ -12,7 +12,7 @@ class QMimeData;
 
 using CellTexts = std::vector<QStringList>;
 
-// One line a row, each ended by LF, cells separated by TAB.
+// One line a row, each ended by LF, cells separated by TAB; a single cell without a line end.
 QString CellsToTabText(const CellTexts& rows);
 QString CellsToHtml(const CellTexts& rows);
 // A new mime data object holding both forms; the caller (the clipboard) takes it.
