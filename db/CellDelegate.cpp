@@ -13,7 +13,6 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     if (option->features & QStyleOptionViewItem::HasCheckIndicator) {
         // The check box says it all; its text stays for copying and for screen readers.
         option->text.clear();
-        option->displayAlignment = Qt::AlignCenter;
     }
 }
 
