@@ -37,6 +37,7 @@ CellEditor::CellEditor(const TField& field, QWidget* parent)
     const TFieldTextKind kind = field.TextKind();
     if (kind == TFieldTextKind::Integer || kind == TFieldTextKind::Number) {
         setValidator(new TypingValidator(field, this));
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // where the grid shows numbers
     }
     if (field.MaxTextLength() > 0) {
         setMaxLength(field.MaxTextLength());

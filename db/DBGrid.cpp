@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,19 +10,16 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "base/DelimitedText.h"
 #include "db/ADODataSet.h"
 #include "db/CellDelegate.h"
 #include "db/DataLink.h"
 #include "db/DataSetModel.h"
 #include "db/DataSource.h"
 #include "db/GridClipboard.h"
-#include "db/GridPaste.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "forms/HandlerGuard.h"
 #include "forms/QtText.h"
-#include "forms/WaitCursor.h"
 
 namespace {
 
@@ -518,141 +514,6 @@ void TDBGrid::ToggleBoolean() {
     TField& field = dataSet->Fields(column_);
     // Through the text, as typing the word would go.
     field.SetText(field.Text() == "True" ? "False" : "True");
-}
-
-// --- Selection -----------------------------------------------------------------------------
-
-CellBlock TDBGrid::SelectedBlock() const {
-    const QItemSelection selection = selectionModel()->selection();
-    if (selection.size() == 1) {
-        const QItemSelectionRange& range = selection.first();
-        return {range.top(), range.left(), range.bottom(), range.right()};
-    }
-    return CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_);
-}
-
-void TDBGrid::SelectBlock(const CellBlock& block) {
-    if (block.top < 0 || block.left < 0 || block.bottom >= model_->rowCount() ||
-        block.right >= model_->columnCount()) {
-        return;
-    }
-    const QItemSelection selection(model_->index(block.top, block.left),
-                                   model_->index(block.bottom, block.right));
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
-
-void TDBGrid::SelectTo(int row, int column) {
-    const int current = SelectedRow();
-    if (current < 0 || model_->columnCount() == 0) {
-        return;
-    }
-    extentRow_ = std::clamp(row, 0, model_->TotalRows() - 1);
-    extentColumn_ = std::clamp(column, 0, model_->columnCount() - 1);
-    SelectBlock(CellBlock::Span(current, column_, extentRow_, extentColumn_));
-    scrollTo(model_->index(extentRow_, extentColumn_));
-}
-
-void TDBGrid::ExtendSelection(Move move) {
-    const int lastRow = model_->TotalRows() - 1;
-    const int lastColumn = model_->columnCount() - 1;
-    int row = extentRow_;
-    int column = extentColumn_;
-    switch (move) {
-        case Move::Up:
-            --row;
-            break;
-        case Move::Down:
-            ++row;
-            break;
-        case Move::PageUp:
-            row -= RowsPerPage();
-            break;
-        case Move::PageDown:
-            row += RowsPerPage();
-            break;
-        case Move::First:
-            row = 0;
-            break;
-        case Move::Last:
-            row = lastRow;
-            break;
-        case Move::Left:
-            --column;
-            break;
-        case Move::Right:
-            ++column;
-            break;
-        case Move::Home:
-            column = 0;
-            break;
-        case Move::End:
-            column = lastColumn;
-            break;
-        case Move::Tab:
-        case Move::Backtab:
-            return;
-    }
-    SelectTo(row, column);
-}
-
-void TDBGrid::SelectAll() {
-    const int current = SelectedRow();
-    if (current < 0 || model_->columnCount() == 0) {
-        return;
-    }
-    SelectBlock({0, 0, model_->TotalRows() - 1, model_->columnCount() - 1});
-    // The far corner from the current cell, where Shift with a moving key goes on from.
-    extentRow_ = current == 0 ? model_->TotalRows() - 1 : 0;
-    extentColumn_ = column_ == 0 ? model_->columnCount() - 1 : 0;
-}
-
-// --- Clipboard -----------------------------------------------------------------------------
-
-void TDBGrid::CopyToClipboard() {
-    if (SelectedRow() < 0 || model_->columnCount() == 0) {
-        return;
-    }
-    const TWaitCursor wait;
-    const CellBlock block = SelectedBlock();
-    CellTexts rows;
-    rows.reserve(static_cast<size_t>(block.Rows()));
-    for (int r = block.top; r <= block.bottom; ++r) {
-        QStringList row;
-        for (int c = block.left; c <= block.right; ++c) {
-            row << model_->data(model_->index(r, c), Qt::DisplayRole).toString();
-        }
-        rows.push_back(std::move(row));
-    }
-    QGuiApplication::clipboard()->setMimeData(CellsToMimeData(rows));
-}
-
-void TDBGrid::PasteFromClipboard() {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (editor_) {
-        WriteEditor();
-        CloseInplaceEditor();
-    }
-    Paste(text);
-}
-
-void TDBGrid::Paste(const QString& text) {
-    TADODataSet* dataSet = DataSet();
-    if (text.isEmpty() || !dataSet || !dataSet->Active() || model_->columnCount() == 0) {
-        return;
-    }
-    const TWaitCursor wait;
-    const PastedCells cells = ParseDelimited(QStringToAnsi(text), '\t');
-    const std::optional<CellBlock> pasted = PasteCells(*dataSet, column_, cells, SelectedBlock());
-    if (!pasted) {
-        return;
-    }
-    SyncCurrent();
-    const int current = SelectedRow();
-    const CellBlock shown{pasted->top, pasted->left,
-                          std::min(pasted->bottom, model_->TotalRows() - 1), pasted->right};
-    SelectBlock(shown);
-    extentRow_ = current == shown.top ? shown.bottom : shown.top;
-    extentColumn_ = column_ == shown.left ? shown.right : shown.left;
 }
 
 // --- Mouse ---------------------------------------------------------------------------------

@@ -229,9 +229,10 @@ int main(int argc, char** argv) {
         std::printf("Paste of 10,000 rows x 6 columns: %.3f s (target: under 2 s)\n",
                     paste->second.real);
     }
-    std::printf("Grid memory beyond the recordset at 1M rows: %.2f bytes a row (target: under "
-                "16)\n",
-                GridBytesPerRow());
+    std::printf(
+        "Grid memory beyond the recordset at 1M rows: %.2f bytes a row (target: under "
+        "16)\n",
+        GridBytesPerRow());
     benchmark::Shutdown();
     return 0;
 }
