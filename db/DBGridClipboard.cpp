@@ -13,6 +13,7 @@
 #include "db/DataSetModel.h"
 #include "db/GridClipboard.h"
 #include "db/GridPaste.h"
+#include "forms/Dialogs.h"
 #include "forms/QtText.h"
 #include "forms/WaitCursor.h"
 
@@ -48,16 +49,24 @@ void TDBGrid::Paste(const QString& text) {
     if (text.isEmpty() || !dataSet || !dataSet->Active() || model_->columnCount() == 0) {
         return;
     }
-    const TWaitCursor wait;
-    const PastedCells cells = ParseDelimited(QStringToAnsi(text), '\t');
-    const std::optional<CellBlock> pasted = PasteCells(*dataSet, column_, cells, SelectedBlock());
-    if (!pasted) {
+    PasteOutcome outcome;
+    {
+        const TWaitCursor wait;
+        const PastedCells cells = ParseDelimited(QStringToAnsi(text), '\t');
+        outcome = PasteCells(*dataSet, column_, cells, SelectedBlock());
+    }
+    if (!outcome.pasted) {
+        // Shown once the wait cursor is gone, so the box has the arrow.
+        if (!outcome.refusal.empty()) {
+            ShowMessage(outcome.refusal);
+        }
         return;
     }
     SyncCurrent();
+    const CellBlock& pasted = *outcome.pasted;
     const int current = SelectedRow();
-    const CellBlock shown{pasted->top, pasted->left,
-                          std::min(pasted->bottom, model_->TotalRows() - 1), pasted->right};
+    const CellBlock shown{pasted.top, pasted.left, std::min(pasted.bottom, model_->TotalRows() - 1),
+                          pasted.right};
     SelectBlock(shown);
     extentRow_ = current == shown.top ? shown.bottom : shown.top;
     extentColumn_ = column_ == shown.left ? shown.right : shown.left;

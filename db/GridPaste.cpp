@@ -4,7 +4,6 @@
 
 #include "base/Exception.h"
 #include "db/ADODataSet.h"
-#include "forms/Dialogs.h"
 
 namespace {
 
@@ -58,15 +57,15 @@ struct PasteRow {
 
 }  // namespace
 
-std::optional<CellBlock> PasteCells(TADODataSet& dataSet, int column, const PastedCells& cells,
-                                    const CellBlock& selection) {
+PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cells,
+                        const CellBlock& selection) {
     if (!dataSet.Active() || cells.empty()) {
-        return std::nullopt;
+        return {};
     }
     if (!dataSet.CanModify()) {
         // The refusal typing meets in a recordset that takes no changes.
         dataSet.Edit();
-        return std::nullopt;
+        return {};
     }
     const int startRow = std::max(0, dataSet.CurrentRow());
     const bool fill = cells.size() == 1 && cells[0].size() == 1 && !selection.SingleCell();
@@ -81,10 +80,10 @@ std::optional<CellBlock> PasteCells(TADODataSet& dataSet, int column, const Past
         block = {startRow, column, startRow + static_cast<int>(cells.size()) - 1,
                  column + static_cast<int>(width) - 1};
         if (block.right >= dataSet.FieldCount()) {
-            ShowMessage("No se puede pegar: el texto tiene " + std::to_string(width) +
-                        " columnas y desde la columna " + dataSet.Fields(column).FieldName() +
-                        " la grilla tiene " + std::to_string(dataSet.FieldCount() - column) + ".");
-            return std::nullopt;
+            return {std::nullopt, "No se puede pegar: el texto tiene " + std::to_string(width) +
+                                      " columnas y desde la columna " +
+                                      dataSet.Fields(column).FieldName() + " la grilla tiene " +
+                                      std::to_string(dataSet.FieldCount() - column) + "."};
         }
     }
 
@@ -111,10 +110,9 @@ std::optional<CellBlock> PasteCells(TADODataSet& dataSet, int column, const Past
                 field.CheckCanEditAsText();
                 field.ValueFromText(*row.texts[i]);
             } catch (const Exception& e) {
-                ShowMessage("No se puede pegar el valor de la fila " +
-                            std::to_string(row.target.shownRow + 1) + ", columna " +
-                            field.FieldName() + " (" + e.Message + ").");
-                return std::nullopt;
+                return {std::nullopt, "No se puede pegar el valor de la fila " +
+                                          std::to_string(row.target.shownRow + 1) + ", columna " +
+                                          field.FieldName() + " (" + e.Message + ")."};
             }
         }
     }
@@ -157,5 +155,5 @@ std::optional<CellBlock> PasteCells(TADODataSet& dataSet, int column, const Past
         }
     }
     dataSet.MoveTo(anchorRow);
-    return block;
+    return {block, {}};
 }

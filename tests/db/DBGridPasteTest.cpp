@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 
 #include "DbTestSupport.h"
@@ -90,6 +91,10 @@ TEST_F(GridPaste, ARefusedValueChangesNothingAndOneBoxNamesItsRowAndColumn) {
          "No se puede pegar: el texto tiene 4 columnas y desde la columna Articulo la grilla "
          "tiene 3."},
     };
+    bool waitCursorWithTheBox = false;
+    boxes.OnPresent = [&](const MessageBoxSpec&) {
+        waitCursorWithTheBox = waitCursorWithTheBox || QApplication::overrideCursor();
+    };
     for (const Case& c : cases) {
         Key(Qt::Key_Home, Qt::ControlModifier);
         Key(Qt::Key_Home);
@@ -103,6 +108,7 @@ TEST_F(GridPaste, ARefusedValueChangesNothingAndOneBoxNamesItsRowAndColumn) {
         EXPECT_EQ(Rows(), 2);
         EXPECT_EQ(ds.State(), dsBrowse);
     }
+    EXPECT_FALSE(waitCursorWithTheBox) << "the box shows the arrow";
 }
 
 TEST_F(GridPaste, OneValueFillsTheSelectedBlock) {
