@@ -4,67 +4,30 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QStyledItemDelegate>
 
 #include "db/ADODataSet.h"
+#include "db/CellDelegate.h"
 #include "db/DataLink.h"
 #include "db/DataSetModel.h"
 #include "db/DataSource.h"
+#include "db/GridClipboard.h"
 #include "forms/Dialogs.h"
+#include "forms/Form.h"
 #include "forms/HandlerGuard.h"
 #include "forms/QtText.h"
 
 namespace {
 
-// The cell editor's delegate. The grid decides what every editing key does, so the
-// delegate's own handling (commit on focus loss, close on Tab, Enter, Escape) is replaced by
-// callbacks into the grid, and the grid writes the editor's text itself.
-class CellDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    std::function<void(QLineEdit*)> onCreated;
-    std::function<bool(QKeyEvent*)> onKey;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex&) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        onCreated(editor);
-        return editor;
-    }
-    void setEditorData(QWidget*, const QModelIndex&) const override {}
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-
-  protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress:
-                return onKey(static_cast<QKeyEvent*>(event));
-            case QEvent::ShortcutOverride: {
-                // The editor's keys are the grid's: no window shortcut may take them.
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
-                    key->key() == Qt::Key_Enter) {
-                    event->accept();
-                    return true;
-                }
-                return false;
-            }
-            case QEvent::FocusOut:
-                return false;
-            default:
-                return QObject::eventFilter(object, event);
-        }
-    }
-};
+// Column widths at 96 DPI, and the room beside a title's or a cell's text.
+constexpr int kNarrowestColumn = 40;
+constexpr int kWidestColumn = 300;
+constexpr int kTitlePadding = 16;
+constexpr int kCellPadding = 12;
 
 Qt::KeyboardModifiers PlainModifiers(const QKeyEvent* event) {
     return event->modifiers() & ~Qt::KeypadModifier;
@@ -73,6 +36,16 @@ Qt::KeyboardModifiers PlainModifiers(const QKeyEvent* event) {
 bool IsEnter(const QKeyEvent* event) {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
            PlainModifiers(event) == Qt::NoModifier;
+}
+
+bool IsCopy(const QKeyEvent* event) {
+    return PlainModifiers(event) == Qt::ControlModifier &&
+           (event->key() == Qt::Key_C || event->key() == Qt::Key_Insert);
+}
+
+bool IsPaste(const QKeyEvent* event) {
+    return (PlainModifiers(event) == Qt::ControlModifier && event->key() == Qt::Key_V) ||
+           (PlainModifiers(event) == Qt::ShiftModifier && event->key() == Qt::Key_Insert);
 }
 
 bool IsTyping(const QKeyEvent* event) {
@@ -108,7 +81,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     model_ = new DataSetModel(*link_, this);
     setModel(model_);
     auto* delegate = new CellDelegate(this);
-    delegate->onCreated = [this](QLineEdit* editor) { OnEditorCreated(editor); };
+    delegate->makeEditor = [this](QWidget* parent, const QModelIndex& index) {
+        return MakeEditor(parent, index);
+    };
     delegate->onKey = [this](QKeyEvent* event) {
         // A key whose action failed was still the grid's: it must not go on to the editor
         // or the grid and be tried again.
@@ -118,7 +93,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     };
     setItemDelegate(delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // The grid makes every selection itself, from the current cell to the block's extent.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(true);
     setWordWrap(false);
@@ -128,15 +104,12 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setHighlightSections(false);
+    // Every row the same height, so the header keeps no more than its one small entry a row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 6);
-    // The model holds a window of rows; the scroll bar moves the data set's current row, as
-    // the platform's grid does, and the window follows it.
     setAutoScroll(false);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int) { RunGuarded([this] { ScrollAction(); }); });
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 }
@@ -168,7 +141,7 @@ void TDBGrid::LinkActiveChanged() {
     model_->Rebuild();
     column_ = 0;
     SizeColumns();
-    ApplyWindow();
+    SyncCurrent();
 }
 
 void TDBGrid::LinkDataSetChanged() {
@@ -198,28 +171,18 @@ void TDBGrid::SyncCurrent() {
     int dataRow = model_->CurrentDataRow();
     int columns = model_->columnCount();
     if (dataRow < 0 || columns == 0 || dataRow >= model_->TotalRows()) {
-        UpdateScrollBar();
         return;
-    }
-    // Keep the current row among the rows that show whole.
-    int full = FullRows();
-    if (dataRow < model_->TopRow()) {
-        model_->SetTopRow(dataRow);
-    } else if (dataRow >= model_->TopRow() + full) {
-        model_->SetTopRow(dataRow - full + 1);
     }
     if (EditorMode() && editorDataRow_ != dataRow) {
         // The editor belongs to the row it was opened on, which the data set has settled.
         CloseInplaceEditor();
     }
     column_ = std::clamp(column_, 0, columns - 1);
-    QModelIndex index = model_->index(model_->ModelRow(dataRow), column_);
-    if (!index.isValid()) {
-        UpdateScrollBar();
-        return;
-    }
+    QModelIndex index = model_->index(dataRow, column_);
     if (currentIndex() != index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        extentRow_ = dataRow;
+        extentColumn_ = column_;
     }
     scrollTo(index);
     viewport()->update();
@@ -235,92 +198,31 @@ int TDBGrid::FullRows() const {
     return std::max(1, viewport()->height() / rowHeight);
 }
 
-void TDBGrid::ApplyWindow() {
-    model_->SetWindowSize(FullRows() + 1);
-    SyncCurrent();
-}
-
-void TDBGrid::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    ApplyWindow();
-}
-
-void TDBGrid::updateGeometries() {
-    QTableView::updateGeometries();
-    UpdateScrollBar();
-}
-
-void TDBGrid::scrollContentsBy(int dx, int dy) {
-    // The window always starts at the model's first row; only sideways scrolling moves it.
-    (void)dy;
-    QTableView::scrollContentsBy(dx, 0);
-}
-
-void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    QTableView::scrollTo(index, hint);
-    UpdateScrollBar();
-}
-
-void TDBGrid::UpdateScrollBar() {
-    QScrollBar* bar = verticalScrollBar();
-    const QSignalBlocker blocker(bar);
-    int full = FullRows();
-    bar->setRange(0, std::max(0, model_->TotalRows() - full));
-    bar->setPageStep(full);
-    bar->setSingleStep(1);
-    bar->setValue(model_->TopRow());
-}
-
-void TDBGrid::ScrollAction() {
-    QScrollBar* bar = verticalScrollBar();
-    int wanted = bar->sliderPosition();
-    int delta = wanted - model_->TopRow();
-    TADODataSet* dataSet = DataSet();
-    if (delta != 0 && dataSet && dataSet->Active() && dataSet->RowCount() > 0) {
-        try {
-            WriteEditor();
-            CloseInplaceEditor();
-            // Settled first: posting resyncs the window, which must not undo the scroll.
-            dataSet->CheckBrowseMode();
-            int target = std::clamp(model_->CurrentDataRow() + delta, 0, model_->TotalRows() - 1);
-            model_->SetTopRow(wanted);
-            GoToRow(target);
-            SyncCurrent();
-        } catch (...) {
-            bar->setSliderPosition(model_->TopRow());
-            throw;
-        }
-    }
-    bar->setSliderPosition(model_->TopRow());
-}
-
 void TDBGrid::SizeColumns() {
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active()) {
         return;
     }
-    const QFontMetrics metrics = fontMetrics();
-    const int charWidth = metrics.averageCharWidth();
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        const TField& field = dataSet->Fields(i);
-        int chars = 12;
-        switch (field.DataType()) {
-            case adBoolean:
-                chars = 6;
-                break;
-            case adDate:
-            case adDBDate:
-            case adDBTime:
-            case adDBTimeStamp:
-                chars = 18;
-                break;
-            default:
-                if (!field.IsNumeric() && field.Size() > 0) {
-                    chars = std::clamp<int>(field.Size(), 4, 32);
-                }
+    const int dpi = logicalDpiY();
+    const int narrowest = TForm::ScaleForDpi(kNarrowestColumn, dpi);
+    const int widest = TForm::ScaleForDpi(kWidestColumn, dpi);
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles = horizontalHeader()->fontMetrics();
+    // The rows first shown: those the viewport holds now.
+    const int rows = std::min(model_->TotalRows(), FullRows() + 1);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int width = titles.horizontalAdvance(
+                        model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                    kTitlePadding;
+        if (model_->IsBooleanColumn(c)) {
+            width = std::max(width, style()->pixelMetric(QStyle::PM_IndicatorWidth) + kCellPadding);
+        } else {
+            for (int r = 0; r < rows; ++r) {
+                const QString text = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
+                width = std::max(width, cells.horizontalAdvance(text) + kCellPadding);
+            }
         }
-        int title = metrics.horizontalAdvance(AnsiToQString(field.FieldName()));
-        horizontalHeader()->resizeSection(i, std::max(title, chars * charWidth) + 12);
+        horizontalHeader()->resizeSection(c, std::clamp(width, narrowest, widest));
     }
 }
 
@@ -392,6 +294,18 @@ bool TDBGrid::GridKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         return false;
     }
+    if (IsCopy(event)) {
+        CopyToClipboard();
+        return true;
+    }
+    if (IsPaste(event)) {
+        PasteFromClipboard();
+        return true;
+    }
+    if (event->key() == Qt::Key_A && modifiers == Qt::ControlModifier) {
+        SelectAll();
+        return true;
+    }
     if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         InsertRow();
         return true;
@@ -402,7 +316,16 @@ bool TDBGrid::GridKey(QKeyEvent* event) {
     }
     Move move;
     if (NavigationKey(event, move)) {
+        if ((modifiers & Qt::ShiftModifier) && move != Move::Tab && move != Move::Backtab) {
+            ExtendSelection(move);
+            return true;
+        }
         return Navigate(move);
+    }
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier &&
+        model_->IsBooleanColumn(column_)) {
+        ToggleBoolean();
+        return true;
     }
     if (IsTyping(event)) {
         StartTyping(event->text());
@@ -425,6 +348,20 @@ bool TDBGrid::EditorKey(QKeyEvent* event) {
         }
         return true;
     }
+    if (IsPaste(event)) {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!IsBlockText(text)) {
+            return false;  // text for this cell: the editor pastes it
+        }
+        // The editor's text is settled as when the operator moves to another cell.
+        WriteEditor();
+        CloseInplaceEditor();
+        Paste(text);
+        return true;
+    }
+    if (event->key() == Qt::Key_Down && PlainModifiers(event) == Qt::AltModifier) {
+        return editor_ && editor_->OpenCalendar();
+    }
     Move move;
     if (!NavigationKey(event, move) || move == Move::Left || move == Move::Right ||
         move == Move::Home || move == Move::End) {
@@ -440,6 +377,8 @@ bool TDBGrid::EditorKey(QKeyEvent* event) {
 }
 
 bool TDBGrid::Navigate(Move move) {
+    // A plain move goes back to the current cell alone, moving or not.
+    SelectBlock(CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_));
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || model_->columnCount() == 0) {
         // Nothing to move through: Tab and Shift+Tab go on to the next control.
@@ -559,11 +498,22 @@ void TDBGrid::DeleteRow() {
 }
 
 void TDBGrid::StartTyping(const QString& text) {
-    if (!CanEditCell()) {
-        return;
+    if (!CanEditCell() || !DataSet()->Fields(column_).AcceptsTyping(text.toStdU16String())) {
+        return;  // a key the column refuses does nothing
     }
     DataSet()->Edit();
     OpenEditor(&text);
+}
+
+void TDBGrid::ToggleBoolean() {
+    if (!CanEditCell()) {
+        return;
+    }
+    TADODataSet* dataSet = DataSet();
+    dataSet->Edit();
+    TField& field = dataSet->Fields(column_);
+    // Through the text, as typing the word would go.
+    field.SetText(field.Text() == "True" ? "False" : "True");
 }
 
 // --- Mouse ---------------------------------------------------------------------------------
@@ -577,7 +527,11 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
     if (!index.isValid()) {
         return;
     }
-    RunGuarded([&] { ClickCell(index); });
+    if (event->modifiers() & Qt::ShiftModifier) {
+        SelectTo(index.row(), index.column());
+        return;
+    }
+    dragging_ = RunGuarded([&] { ClickCell(index); });
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -585,15 +539,30 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
-    // Dragging must not move the current cell behind the data set's back.
+    // A drag selects a block from the current cell; it never moves the current cell.
     event->accept();
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || (index.row() == extentRow_ && index.column() == extentColumn_)) {
+        return;
+    }
+    dragging_ = RunGuarded([&] {
+        WriteEditor();
+        CloseInplaceEditor();
+        SelectTo(index.row(), index.column());
+    });
 }
 
 void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
     event->accept();
 }
 
 void TDBGrid::ClickCell(const QModelIndex& index) {
+    // A click goes back to the current cell alone.
+    SelectBlock(CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_));
     if (index == currentIndex()) {
         if (!EditorMode()) {
             OpenEditor(nullptr);
@@ -665,11 +634,13 @@ bool TDBGrid::OpenEditor(const QString* typed) {
     return true;
 }
 
-void TDBGrid::OnEditorCreated(QLineEdit* editor) {
+CellEditor* TDBGrid::MakeEditor(QWidget* parent, const QModelIndex& index) {
+    auto* editor = new CellEditor(DataSet()->Fields(index.column()), parent);
     editor_ = editor;
     editorModified_ = false;
     connect(editor, &QLineEdit::textEdited, this,
             [this] { RunGuarded([this] { OnEditorTextEdited(); }); });
+    return editor;
 }
 
 void TDBGrid::OnEditorTextEdited() {

@@ -7,15 +7,23 @@
 //     cell's editor on its text; Enter writes the text into the row and closes the editor;
 //   - Escape in the editor reverts the cell when it was changed there, and otherwise
 //     discards every change of the row (a new row goes away);
-//   - Up, Down, Page Up, Page Down, Ctrl+Home, Ctrl+End, the scroll bar and the mouse wheel
-//     move the current row (the current row is always in sight), and moving to
-//     another row posts the row left (or drops it when it is new and untouched); Left, Right,
-//     Home, End, Tab and Shift+Tab move between cells;
+//   - Up, Down, Page Up, Page Down, Ctrl+Home and Ctrl+End move the current row (and bring it
+//     into sight), and moving to another row posts the row left (or drops it when it is new
+//     and untouched); Left, Right, Home, End, Tab and Shift+Tab move between cells; the
+//     scroll bar and the mouse wheel only scroll;
 //   - Insert inserts a row at the current one; Down on the last row and Tab from the last cell
 //     of the last row append one;
 //   - Ctrl+Delete asks "Delete record?" in a "Confirm" box and deletes the row on OK;
 //   - leaving the grid writes the open editor's text into the row without posting it, and
-//     drops a new row that was never changed.
+//     drops a new row that was never changed;
+//   - Shift with the moving keys, Shift+click and a mouse drag select a block from the
+//     current cell, which stays where it is; Ctrl+A selects every cell; a click or a plain
+//     moving key goes back to the current cell alone;
+//   - Ctrl+C and Ctrl+Insert copy the block (or the current cell) as TAB-separated text and
+//     as an HTML table; Ctrl+V and Shift+Insert paste TAB-separated text at the current cell
+//     (GridPaste.h), or into the open editor when the text holds no TAB and no line end;
+//   - the editor knows the field's type (CellEditor.h); Alt+Down opens a date's calendar;
+//     Space toggles a Boolean cell, which shows a check box.
 // The grid uses Enter always, and Escape only while its editor is open; otherwise Escape
 // goes on to the window (its cancel button). A recordset that takes no changes shows no
 // editor. Errors go to the default error handler, and the operator's text stays as typed.
@@ -26,6 +34,9 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTableView>
+
+#include "db/CellBlock.h"
+#include "db/CellEditor.h"
 
 class DataSetModel;
 
@@ -44,21 +55,22 @@ class TDBGrid : public QTableView {
     void SetDataSource(TDataSource* source);
 
     // The cell editor while it is open, else nullptr.
-    QLineEdit* InplaceEditor() const { return editor_.data(); }
+    CellEditor* InplaceEditor() const { return editor_.data(); }
     bool EditorMode() const { return !editor_.isNull(); }
     // The data set's row of the current cell.
     int SelectedRow() const;
     // The field of the current cell (its column).
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
+    // The selected block; the current cell alone when nothing more is selected.
+    CellBlock SelectedBlock() const;
 
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The clipboard operations of Ctrl+C and Ctrl+V, for the program to call.
+    void CopyToClipboard();
+    void PasteFromClipboard();
 
   protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -108,13 +120,20 @@ class TDBGrid : public QTableView {
     void DeleteRow();
     void StartTyping(const QString& text);
     void ClickCell(const QModelIndex& index);
+    void ToggleBoolean();
+    // Block selection from the current cell (the anchor, which never moves) to an extent.
+    void ExtendSelection(Move move);
+    void SelectTo(int row, int column);
+    void SelectAll();
+    void SelectBlock(const CellBlock& block);
+    void Paste(const QString& text);
     void LeaveGrid();
     void FocusChanged(QWidget* old, QWidget* now);
 
     bool CanEditCell() const;
     // Opens the editor on the current cell; `text` replaces the cell's text when typing.
     bool OpenEditor(const QString* typed);
-    void OnEditorCreated(QLineEdit* editor);
+    CellEditor* MakeEditor(QWidget* parent, const QModelIndex& index);
     void OnEditorTextEdited();
     // Writes the editor's text into the row when it was changed there.
     void WriteEditor();
@@ -124,19 +143,20 @@ class TDBGrid : public QTableView {
     void SyncCurrent();
     // Rows that show whole in the viewport (at least 1).
     int FullRows() const;
-    void ApplyWindow();
-    // The vertical scroll bar stands for the data set's rows, not the model's window.
-    void UpdateScrollBar();
-    void ScrollAction();
+    // Once a binding: each column fits its title and the rows first shown, within bounds.
     void SizeColumns();
     bool Contains(const QWidget* widget) const;
     int RowsPerPage() const;
 
     std::unique_ptr<GridLink> link_;
     DataSetModel* model_;
-    QPointer<QLineEdit> editor_;
+    QPointer<CellEditor> editor_;
     bool editorModified_ = false;
     int editorDataRow_ = -1;
     int column_ = 0;
+    // The far corner of the selected block; the current cell is the near one.
+    int extentRow_ = 0;
+    int extentColumn_ = 0;
+    bool dragging_ = false;
     QMetaObject::Connection focusConnection_;
 };

@@ -46,9 +46,9 @@ int DataSetModel::CurrentDataRow() const {
     return std::max(0, link_.DataSet()->CurrentRow());
 }
 
-int DataSetModel::ModelRow(int dataRow) const {
-    int row = dataRow - top_;
-    return row >= 0 && row < rows_ ? row : -1;
+bool DataSetModel::IsBooleanColumn(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < columns_.size() &&
+           columns_[static_cast<size_t>(column)].boolean;
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
@@ -60,16 +60,24 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         bool numeric = column < columns_.size() && columns_[column].numeric;
         return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+    const bool check = role == Qt::CheckStateRole && IsBooleanColumn(index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole && !check) {
         return {};
     }
+    std::string text;
     try {
-        return AnsiToQString(link_.DataSet()->CellText(DataRow(index.row()), index.column()));
+        text = link_.DataSet()->CellText(DataRow(index.row()), index.column());
     } catch (const Exception&) {
         // A row another holder of the recordset removed meanwhile paints blank until the
         // grid hears of the change.
-        return QString();
     }
+    if (check) {
+        if (text.empty()) {
+            return Qt::PartiallyChecked;
+        }
+        return text == "True" ? Qt::Checked : Qt::Unchecked;
+    }
+    return AnsiToQString(text);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -115,33 +123,16 @@ void DataSetModel::Rebuild() {
         TADODataSet* dataSet = link_.DataSet();
         for (int i = 0; i < dataSet->FieldCount(); ++i) {
             const TField& field = dataSet->Fields(i);
-            columns_.push_back({AnsiToQString(field.FieldName()), field.IsNumeric()});
+            columns_.push_back({AnsiToQString(field.FieldName()), field.IsNumeric(),
+                                field.TextKind() == TFieldTextKind::Boolean});
         }
     }
-    total_ = DataSetRows();
-    top_ = 0;
-    rows_ = std::min(total_, window_);
+    rows_ = DataSetRows();
     endResetModel();
 }
 
 void DataSetModel::SyncRows() {
-    total_ = DataSetRows();
-    SetTopRow(top_);
-}
-
-void DataSetModel::SetWindowSize(int rows) {
-    window_ = std::max(1, rows);
-    SetTopRow(top_);
-}
-
-void DataSetModel::SetTopRow(int row) {
-    // The last full window ends at the last row; the window's last row may show partly.
-    top_ = std::clamp(row, 0, std::max(0, total_ - std::max(1, window_ - 1)));
-    FitRows();
-}
-
-void DataSetModel::FitRows() {
-    int rows = std::clamp(total_ - top_, 0, window_);
+    int rows = DataSetRows();
     if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
         rows_ = rows;

@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
+#include "com/Locale.h"
 #include "db/ADODataSet.h"
 
 namespace {
@@ -124,6 +125,77 @@ bool TField::CanEditAsText() const {
     return StorageType(type_) != VT_EMPTY;
 }
 
+void TField::CheckCanEditAsText() const {
+    if (!CanEditAsText()) {
+        throw EDatabaseError("Field " + Quoted(name_) + " cannot be modified");
+    }
+}
+
+TFieldTextKind TField::TextKind() const {
+    VARTYPE vt = StorageType(type_);
+    if (IsInteger(vt)) {
+        return TFieldTextKind::Integer;
+    }
+    switch (vt) {
+        case VT_EMPTY:
+            return TFieldTextKind::None;
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DECIMAL:
+            return TFieldTextKind::Number;
+        case VT_DATE:
+            return TFieldTextKind::DateTime;
+        case VT_BOOL:
+            return TFieldTextKind::Boolean;
+        default:
+            return TFieldTextKind::Text;
+    }
+}
+
+bool TField::LimitedText() const {
+    return StorageType(type_) == VT_BSTR && size_ > 0 && !IsLong(type_) &&
+           (attributes_ & adFldLong) == 0;
+}
+
+int TField::MaxTextLength() const {
+    return LimitedText() ? static_cast<int>(size_) : 0;
+}
+
+bool TField::AcceptsTyping(std::u16string_view text) const {
+    const TFieldTextKind kind = TextKind();
+    if (kind != TFieldTextKind::Integer && kind != TFieldTextKind::Number) {
+        return true;
+    }
+    const LocaleData* found = FindLocaleData(LOCALE_USER_DEFAULT);
+    const LocaleData& locale = found ? *found : EnglishLocaleData();
+    bool digitSeen = false;
+    bool decimalSeen = false;
+    auto allowed = [&](size_t at, char16_t c) {
+        if (c >= u'0' && c <= u'9') {
+            digitSeen = true;
+            return true;
+        }
+        if (c == u'+' || c == u'-') {
+            return at == 0;
+        }
+        if (kind != TFieldTextKind::Number) {
+            return false;
+        }
+        if (c == locale.decimal && !decimalSeen) {
+            decimalSeen = true;
+            return true;
+        }
+        return c == locale.thousands && digitSeen && !decimalSeen;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!allowed(i, text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 OleVariant TField::Value() const {
     return dataSet_.CurrentValue(index_);
 }
@@ -168,10 +240,8 @@ OleVariant TField::ValueFrom(const OleVariant& value) const {
     if (value.IsEmpty() || value.IsNull()) {
         return OleVariant::Null();
     }
+    CheckCanEditAsText();
     VARTYPE vt = StorageType(type_);
-    if (vt == VT_EMPTY) {
-        throw EDatabaseError("Field " + Quoted(name_) + " cannot be modified");
-    }
     OleVariant converted;
     HRESULT hr = VariantChangeTypeEx(converted.Ptr(), value.Ptr(), LOCALE_USER_DEFAULT, 0, vt);
     if (FAILED(hr)) {
@@ -187,9 +257,7 @@ OleVariant TField::ValueFrom(const OleVariant& value) const {
         throw EDatabaseError(shown + " is not a valid " + KindName(vt) + " value for field " +
                              Quoted(name_));
     }
-    bool limited = size_ > 0 && !IsLong(type_) && (attributes_ & adFldLong) == 0;
-    if (vt == VT_BSTR && limited &&
-        SysStringLen(converted.Raw().bstrVal) > static_cast<UINT>(size_)) {
+    if (LimitedText() && SysStringLen(converted.Raw().bstrVal) > static_cast<UINT>(size_)) {
         throw EDatabaseError(Quoted(TextOf(converted)) + " is too long for field " + Quoted(name_) +
                              ": at most " + std::to_string(size_) +
                              (size_ == 1 ? " character" : " characters"));

@@ -5,12 +5,16 @@
 // grid shows and back, refusing text that does not fit the column.
 
 #include <string>
+#include <string_view>
 
 #include "ado/Recordset.h"
 #include "com/ComPtr.h"
 #include "com/OleVariant.h"
 
 class TADODataSet;
+
+// What a column's typed text stands for, so an editor can refuse a key as it comes.
+enum class TFieldTextKind { Text, Integer, Number, DateTime, Boolean, None };
 
 class TField {
   public:
@@ -30,6 +34,17 @@ class TField {
     bool IsNumeric() const;
     // False for columns whose values cannot be typed as text (binary data, chapters).
     bool CanEditAsText() const;
+    // Raises EDatabaseError "Field 'X' cannot be modified" for a column that takes no text.
+    void CheckCanEditAsText() const;
+    TFieldTextKind TextKind() const;
+    // The most characters (UTF-16 units) a typed text may hold, as ValueFromText counts them;
+    // 0 for no limit.
+    int MaxTextLength() const;
+    // Whether `text` may stand in the column's editor while it is typed: integers take
+    // digits and one leading sign; numbers also the user locale's decimal separator (once)
+    // and its digit grouping after a digit, as the conversions read them. Other kinds take
+    // any text and are checked when it is written.
+    bool AcceptsTyping(std::u16string_view text) const;
     // The recordset's own field object.
     Field* RecordsetField() const { return field_.Get(); }
 
@@ -63,6 +78,9 @@ class TField {
     OleVariant ValueFrom(const OleVariant& value) const;
 
   private:
+    // Text with a defined size that typed text must keep to.
+    bool LimitedText() const;
+
     TADODataSet& dataSet_;
     int index_;
     std::string name_;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -32,12 +33,38 @@ std::string NameOf(const QWidget* widget) {
     return name.isEmpty() ? std::string(widget->metaObject()->className()) : QStringToAnsi(name);
 }
 
+// Alt with a character, as a mnemonic is typed. Ctrl+Alt is left alone: on some keyboards
+// it is how a character is typed at all.
+bool IsAltCharacter(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier)) {
+        return false;
+    }
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(MulDiv(kFontPoints, logicalDpiY(), 72));
     setFont(font);
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    // A mnemonic that no enabled control took (its button is disabled, or no caption has
+    // the letter) does nothing: the letter never reaches an edit as typed text.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        IsAltCharacter(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TForm::~TForm() = default;

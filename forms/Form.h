@@ -21,7 +21,8 @@
 // first. A control that uses the key accepts it and nothing else happens (a focused TButton
 // uses Enter: it presses itself). Otherwise the key reaches the form, and Enter presses the
 // default button, Escape the cancel button, when that button is enabled and visible. Edits,
-// check boxes and tab bars do not use either key.
+// check boxes and tab bars do not use either key. Alt with a letter either presses the
+// enabled button it underlines or does nothing: no control of the form gets it as text.
 
 #include <initializer_list>
 #include <string>
@@ -102,6 +103,8 @@ class TForm : public QWidget {
     // Tab and Shift+Tab: the next or previous enabled, visible control of TabOrder(), round
     // the window; from inside a control (a grid's editor), from that control.
     bool focusNextPrevChild(bool next) override;
+    // Alt with a letter that pressed no button is dropped before any control sees it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

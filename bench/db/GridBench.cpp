@@ -1,12 +1,17 @@
 // What a grid costs over a million rows against ten: binding the recordset and painting the
-// grid for the first time, and moving to the last row and painting there. The grid reads
+// grid for the first time, and Ctrl+End to the last row and painting there. The grid reads
 // only the rows it paints, so the costs should be close; the program prints the ratios
-// (target: binding and first showing within 2x of the ten-row case).
+// (target: within 2x of the ten-row case), the grid's own memory beyond the recordset per
+// row at a million rows (target: under 16 bytes), and the time of a paste of 10,000 rows of
+// 6 columns (target: under 2 s).
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,7 +19,9 @@
 #include <string>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "ado/CoRecordset.h"
@@ -89,23 +96,86 @@ void BindAndShow(benchmark::State& state) {
     }
 }
 
-void ScrollToEnd(benchmark::State& state) {
+void CtrlEnd(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     GridOnScreen screen;
     screen.ds.SetRecordset(Lines(rows));
     screen.Paint();
+    QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent ctrlHome(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
     for (auto _ : state) {
-        screen.ds.Last();
+        QApplication::sendEvent(&screen.grid, &ctrlEnd);
         screen.Paint();
         state.PauseTiming();
-        screen.ds.First();
+        QApplication::sendEvent(&screen.grid, &ctrlHome);
         screen.Paint();
         state.ResumeTiming();
     }
 }
 
 BENCHMARK(BindAndShow)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ScrollToEnd)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CtrlEnd)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// An empty recordset of six columns, as the order headers' first columns are typed.
+ComPtr<_Recordset> EmptyOrders() {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    RecordsetAppendField(rs.Get(), "IdPedido", adInteger, 4, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Referencia", adVarWChar, 20, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Cliente", adVarWChar, 10, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Fecha", adDBTimeStamp, 16, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Cantidad", adInteger, 4, adFldIsNullable);
+    RecordsetAppendField(rs.Get(), "Precio", adCurrency, 8, adFldIsNullable);
+    RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);
+    return rs;
+}
+
+QString PastedOrders(int rows) {
+    QString text;
+    for (int n = 1; n <= rows; ++n) {
+        text += QStringLiteral("%1\tREF-%1\tC%2\t3/%3/2026\t%4\t%5.25\r\n")
+                    .arg(n)
+                    .arg(n % 900 + 100)
+                    .arg(n % 28 + 1)
+                    .arg(n % 50 + 1)
+                    .arg(n % 1000);
+    }
+    return text;
+}
+
+void Paste10000Rows(benchmark::State& state) {
+    GridOnScreen screen;
+    QGuiApplication::clipboard()->setText(PastedOrders(10000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.ds.SetRecordset(EmptyOrders());
+        screen.Paint();
+        state.ResumeTiming();
+        screen.grid.PasteFromClipboard();
+        screen.Paint();
+    }
+    if (screen.ds.RecordCount() != 10000) {
+        state.SkipWithError("the paste did not add every row");
+    }
+}
+
+BENCHMARK(Paste10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The heap the grid takes for a million rows, beyond what the recordset already holds:
+// binding, first paint and Ctrl+End, measured by the allocator's count of bytes in use.
+double GridBytesPerRow() {
+    const int rows = 1000000;
+    ComPtr<_Recordset> rs = Lines(rows);
+    GridOnScreen screen;
+    screen.Paint();
+    const size_t before = mallinfo2().uordblks;
+    screen.ds.SetRecordset(rs);
+    screen.Paint();
+    QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&screen.grid, &ctrlEnd);
+    screen.Paint();
+    const size_t after = mallinfo2().uordblks;
+    return after > before ? static_cast<double>(after - before) / rows : 0.0;
+}
 
 // Keeps each run's times per iteration so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -153,7 +223,16 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatio(reporter, "BindAndShow", " (target: within 2x)");
-    PrintRatio(reporter, "ScrollToEnd", "");
+    PrintRatio(reporter, "CtrlEnd", " (target: within 2x)");
+    auto paste = reporter.times.find("Paste10000Rows/iterations:3");
+    if (paste != reporter.times.end()) {
+        std::printf("Paste of 10,000 rows x 6 columns: %.3f s (target: under 2 s)\n",
+                    paste->second.real);
+    }
+    std::printf(
+        "Grid memory beyond the recordset at 1M rows: %.2f bytes a row (target: under "
+        "16)\n",
+        GridBytesPerRow());
     benchmark::Shutdown();
     return 0;
 }

@@ -89,17 +89,18 @@ TEST_F(GridEditing, EscapeInTheEditorOfANewRowRemovesIt) {
 
 TEST_F(GridEditing, ATextThatDoesNotFitIsRefusedAndStaysAsTyped) {
     Key(Qt::Key_Right);  // Cantidad
-    Type("abc");
+    Type("99999999999");
     Key(Qt::Key_Return);
     EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{"'abc' is not a valid integer value for field "
-                                        "'Cantidad'"}));
-    EXPECT_EQ(EditorText(), "abc");
+              (std::vector<std::string>{"'99999999999' is not a valid value for field "
+                                        "'Cantidad'. The allowed range is -2147483648 to "
+                                        "2147483647."}));
+    EXPECT_EQ(EditorText(), "99999999999");
     EXPECT_EQ(ds.FieldByName("Cantidad").Text(), "10");
     Key(Qt::Key_Down);
     EXPECT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(CurrentRow(), 0) << "no move past a refused text";
-    EXPECT_EQ(EditorText(), "abc");
+    EXPECT_EQ(EditorText(), "99999999999");
     window.grid->InplaceEditor()->setText("12");
     Key(Qt::Key_Down);
     EXPECT_EQ(Posted(), "1|A1|12|1.5\n2|A2|20|2.5\n");
@@ -116,11 +117,11 @@ TEST_F(GridEditing, LeavingTheGridWritesTheCellWithoutPostingTheRow) {
 
 TEST_F(GridEditing, LeavingTheGridWithARefusedTextKeepsTheFocusInTheEditor) {
     Key(Qt::Key_Right);
-    Type("x");
+    Type("99999999999");
     window.edit->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), window.grid->InplaceEditor());
-    EXPECT_EQ(EditorText(), "x");
+    EXPECT_EQ(EditorText(), "99999999999");
 }
 
 TEST_F(GridEditing, LeavingTheGridDropsANewRowThatWasNeverChanged) {

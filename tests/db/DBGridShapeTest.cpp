@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "DbTestSupport.h"
 #include "GridTestSupport.h"
@@ -77,45 +78,44 @@ TEST_F(GridShape, ASuspendedDataSetRefreshesTheGridOnceWhenResumed) {
     EXPECT_EQ(CurrentRow(), 0);
 }
 
-TEST_F(GridShape, TheModelHoldsOnlyTheRowsInSightAndFollowsTheCurrentRow) {
+TEST_F(GridShape, TheModelHoldsEveryRowAndTheViewFollowsTheCurrentRow) {
     Show(MakeLines(2000));
-    const DataSetModel& model = window.grid->Model();
-    QScrollBar* bar = window.grid->verticalScrollBar();
+    TDBGrid* grid = window.grid;
+    QScrollBar* bar = grid->verticalScrollBar();
     EXPECT_EQ(Rows(), 2000);
-    EXPECT_LT(model.rowCount(), 60);
-    EXPECT_EQ(model.rowCount(), model.WindowSize());
-    EXPECT_EQ(bar->maximum(), 2000 - (model.WindowSize() - 1));
+    EXPECT_EQ(grid->model()->rowCount(), 2000);
+    EXPECT_EQ(Cell(1999, 1), "A2000") << "a row out of sight still reads";
 
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(CurrentRow(), 1999);
     EXPECT_EQ(ds.CurrentRow(), 1999);
-    EXPECT_EQ(Cell(1999, 1), "A2000");
     EXPECT_EQ(Indicator(1999), DataSetModel::kCurrentMark);
-    EXPECT_EQ(bar->value(), model.TopRow());
-    EXPECT_EQ(Cell(0, 1), "(not shown)");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
 
     Key(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(model.TopRow(), 0);
-    EXPECT_EQ(Cell(0, 1), "A1");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(Indicator(0), DataSetModel::kCurrentMark);
 }
 
-TEST_F(GridShape, TheScrollBarMovesTheCurrentRowAndPostsTheRowLeft) {
+TEST_F(GridShape, TheScrollBarAndTheWheelScrollWithoutMovingOrPostingTheCurrentRow) {
     Show(MakeLines(500));
-    QScrollBar* bar = window.grid->verticalScrollBar();
+    TDBGrid* grid = window.grid;
+    QScrollBar* bar = grid->verticalScrollBar();
     Key(Qt::Key_Right);
     Type("Paged");
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(ds.State(), dsBrowse);
-    EXPECT_EQ(ds.CellText(0, 1), "Paged");
-    EXPECT_EQ(window.grid->Model().TopRow(), bar->pageStep());
-    EXPECT_EQ(CurrentRow(), bar->pageStep());
     EXPECT_EQ(bar->value(), bar->pageStep());
-
-    bar->setSliderPosition(bar->maximum());
-    bar->triggerAction(QAbstractSlider::SliderMove);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(Indicator(CurrentRow()), DataSetModel::kCurrentMark);
-    EXPECT_GT(CurrentRow(), 400);
+    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    EXPECT_GT(bar->value(), bar->pageStep());
+    EXPECT_EQ(CurrentRow(), 0);
+    EXPECT_EQ(ds.State(), dsEdit) << "nothing posted";
+    EXPECT_EQ(EditorText(), "Paged");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Posted().substr(0, 12), "1|Paged|10|1");
+    EXPECT_EQ(CurrentRow(), 1);
 }
 
 }  // namespace

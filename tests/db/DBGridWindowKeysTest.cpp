@@ -27,7 +27,7 @@ TEST_F(GridWindowKeys, EnterOnlyOpensAndClosesTheEditor) {
 }
 
 TEST_F(GridWindowKeys, EscapeInTheEditorStaysInTheGridAndASecondOneReachesTheWindow) {
-    Type("x");
+    Type("7");
     EXPECT_EQ(Press(Qt::Key_Escape), "") << "reverts the cell";
     EXPECT_FALSE(window.grid->EditorMode());
     EXPECT_EQ(Press(Qt::Key_Escape), "C") << "the editor is closed: the cancel button";
