@@ -97,16 +97,14 @@ std::optional<std::string> LibraryInside(const std::string& folder, const std::s
 // Reads one file into the lookup; the entry it finds, if any.
 std::optional<ComClassEntry> Search(const std::string& file, LibraryRule rule,
                                     const std::string& folder, Lookup& lookup) {
-    std::string error;
-    bool missing = false;
-    std::optional<std::string> text = ReadRegistrationText(file, &error, &missing);
-    if (!text) {
-        if (!missing) {
-            lookup.Refused(file, {0, error, {}, {}});
+    const RegistrationText read = ReadRegistrationText(file);
+    if (!read) {
+        if (!read.Missing) {
+            lookup.Refused(file, {0, read.Error, {}, {}});
         }
         return std::nullopt;
     }
-    RegistrationContents contents = ParseRegistration(*text, rule);
+    RegistrationContents contents = ParseRegistration(*read.Text, rule);
     if (!contents.Recognised) {
         lookup.Refused(file, {1,
                               "the file does not start with the line '" +

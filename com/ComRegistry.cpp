@@ -81,11 +81,10 @@ HRESULT UpdateRegistry(Change change) {
     if (!lock.Held()) {
         return Fail(REGDB_E_WRITEREGDB, "cannot lock the class registry " + registry);
     }
-    std::string error;
-    bool missing = false;
     std::vector<ComClassEntry> entries;
-    if (std::optional<std::string> text = ReadRegistrationText(registry, &error, &missing)) {
-        RegistrationContents contents = ParseRegistration(*text, LibraryRule::Absolute);
+    const RegistrationText read = ReadRegistrationText(registry);
+    if (read) {
+        RegistrationContents contents = ParseRegistration(*read.Text, LibraryRule::Absolute);
         if (!contents.Recognised || !contents.Clean) {
             return Fail(REGDB_E_WRITEREGDB,
                         "the class registry " + registry +
@@ -93,17 +92,17 @@ HRESULT UpdateRegistry(Change change) {
                             "unchanged (correct or remove it)");
         }
         entries = std::move(contents.Entries);
-    } else if (!missing) {
-        return Fail(REGDB_E_WRITEREGDB, "cannot read the class registry: " + error);
+    } else if (!read.Missing) {
+        return Fail(REGDB_E_WRITEREGDB, "cannot read the class registry: " + read.Error);
     }
     if (!change(entries)) {
         return S_FALSE;
     }
-    std::optional<std::string> text = FormatRegistration(entries, LibraryRule::Absolute, &error);
+    const RegistrationText text = FormatRegistration(entries, LibraryRule::Absolute);
     if (!text) {
-        return Fail(E_INVALIDARG, "cannot register: " + error);
+        return Fail(E_INVALIDARG, "cannot register: " + text.Error);
     }
-    if (!WriteFileAtomically(registry, *text, &error)) {
+    if (std::string error = WriteFileAtomically(registry, *text.Text); !error.empty()) {
         return Fail(REGDB_E_WRITEREGDB, "cannot write the class registry: " + error);
     }
     return S_OK;
@@ -177,13 +176,11 @@ std::string ComModuleFileName(const void* address) {
 HRESULT ComWriteRegistrationFile(const std::string& fileName,
                                  std::span<const ComClassEntry> entries) {
     try {
-        std::string error;
-        std::optional<std::string> text =
-            FormatRegistration(entries, LibraryRule::InsideFolder, &error);
+        const RegistrationText text = FormatRegistration(entries, LibraryRule::InsideFolder);
         if (!text) {
-            return Fail(E_INVALIDARG, "cannot write " + fileName + ": " + error);
+            return Fail(E_INVALIDARG, "cannot write " + fileName + ": " + text.Error);
         }
-        if (!WriteFileAtomically(fileName, *text, &error)) {
+        if (std::string error = WriteFileAtomically(fileName, *text.Text); !error.empty()) {
             return Fail(REGDB_E_WRITEREGDB, error);
         }
         return S_OK;

@@ -234,75 +234,71 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
     return out;
 }
 
-std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
-                                                bool* missing) {
+RegistrationText ReadRegistrationText(const std::string& fileName) {
     InputFile reader;
-    std::optional<std::string> text =
-        InputFile::ReadText(fileName, kMaxRegistrationFileSize, reader);
-    if (missing) {
-        *missing = reader.LastFault() == InputFile::Fault::Missing;
+    RegistrationText result;
+    result.Text = InputFile::ReadText(fileName, kMaxRegistrationFileSize, reader);
+    if (result.Text) {
+        return result;
     }
-    if (text) {
-        return text;
-    }
+    result.Missing = reader.LastFault() == InputFile::Fault::Missing;
     switch (reader.LastFault()) {
         case InputFile::Fault::TooLarge:
-            *error = fileName + " is larger than a registration file may be (1 MiB)";
+            result.Error = fileName + " is larger than a registration file may be (1 MiB)";
             break;
         case InputFile::Fault::NotAFile:
-            *error = reader.Describe();
+            result.Error = reader.Describe();
             break;
         case InputFile::Fault::CannotRead:
-            *error = "cannot read " + fileName + ": " + std::strerror(reader.Errno());
+            result.Error = "cannot read " + fileName + ": " + std::strerror(reader.Errno());
             break;
         default:
-            *error = "cannot open " + fileName + ": " + std::strerror(reader.Errno());
+            result.Error = "cannot open " + fileName + ": " + std::strerror(reader.Errno());
             break;
     }
-    return std::nullopt;
+    return result;
 }
 
 std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule) {
-    std::string error;
-    std::optional<std::string> text = ReadRegistrationText(fileName, &error);
-    if (!text) {
+    const RegistrationText read = ReadRegistrationText(fileName);
+    if (!read) {
         return {};
     }
-    return ParseRegistration(*text, rule).Entries;
+    return ParseRegistration(*read.Text, rule).Entries;
 }
 
-std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> entries,
-                                              LibraryRule rule, std::string* error) {
+RegistrationText FormatRegistration(std::span<const ComClassEntry> entries, LibraryRule rule) {
+    RegistrationText result;
     std::ostringstream out;
     out << kRegistrationHeader << '\n';
     for (const ComClassEntry& e : entries) {
         if (!IsValidProgId(e.ProgId)) {
-            *error = "the ProgID \"" + Utf16ToUtf8(e.ProgId) +
-                     "\" is empty or holds brackets or control characters";
-            return std::nullopt;
+            result.Error = "the ProgID \"" + Utf16ToUtf8(e.ProgId) +
+                           "\" is empty or holds brackets or control characters";
+            return result;
         }
         if (!IsValidLibrary(e.Library, rule) || TrimBlanks(e.Library) != e.Library) {
-            *error = "the library \"" + e.Library + "\" of " + Utf16ToUtf8(e.ProgId) +
-                     (rule == LibraryRule::Absolute
-                          ? " is not an absolute path"
-                          : " is not a plain path inside the registration file's folder");
-            return std::nullopt;
+            result.Error = "the library \"" + e.Library + "\" of " + Utf16ToUtf8(e.ProgId) +
+                           (rule == LibraryRule::Absolute
+                                ? " is not an absolute path"
+                                : " is not a plain path inside the registration file's folder");
+            return result;
         }
         out << '[' << Utf16ToUtf8(e.ProgId) << "]\nCLSID=" << ClsidText(e.Clsid)
             << "\nLibrary=" << e.Library << '\n';
     }
-    return out.str();
+    result.Text = out.str();
+    return result;
 }
 
-bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error) {
+std::string WriteFileAtomically(const std::string& fileName, std::string_view text) {
     AtomicFile file;
     if (file.Open(fileName)) {
         // A refused write is reported by Commit.
         file.Write(text.data(), text.size());
         if (file.Commit()) {
-            return true;
+            return {};
         }
     }
-    *error = file.Error();
-    return false;
+    return file.Error();
 }

@@ -41,25 +41,33 @@ inline constexpr size_t kMaxRegistrationFileSize = 1 << 20;
 
 // Parses registration text; never fails, skipping what it cannot read and saying why in
 // Refusals.
-RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule);
+[[nodiscard]] RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule);
 
-// The file's text; nullopt with `error` set when it cannot be read or is larger than the
-// format allows. A missing file sets `missing` (when given) and is an error too.
-std::optional<std::string> ReadRegistrationText(const std::string& fileName, std::string* error,
-                                                bool* missing = nullptr);
+// Text read or written for a registration file, or why there is none.
+struct [[nodiscard]] RegistrationText {
+    std::optional<std::string> Text;
+    // Why there is no text (names the file or the entry at fault); empty when there is.
+    std::string Error;
+    // Reading only: the file does not exist (an error too).
+    bool Missing = false;
+
+    explicit operator bool() const { return Text.has_value(); }
+};
+
+// The file's text; none when it cannot be read or is larger than the format allows.
+RegistrationText ReadRegistrationText(const std::string& fileName);
 
 // The file's classes; an unreadable or unrecognised file gives none.
 std::vector<ComClassEntry> ReadRegistrationFile(const std::string& fileName, LibraryRule rule);
 
-// The text of a file holding `entries`; nullopt with `error` set when an entry cannot be
-// written in the format (a bad ProgID or library for `rule`).
-std::optional<std::string> FormatRegistration(std::span<const ComClassEntry> entries,
-                                              LibraryRule rule, std::string* error);
+// The text of a file holding `entries`; none when an entry cannot be written in the format (a
+// bad ProgID or library for `rule`).
+RegistrationText FormatRegistration(std::span<const ComClassEntry> entries, LibraryRule rule);
 
 bool IsValidProgId(std::u16string_view progId);
 bool IsValidLibrary(std::string_view library, LibraryRule rule);
 
 // Replaces `fileName` by `text` as a whole (AtomicFile), so a reader sees the old file or the
-// new one, never a part, and a killed writer leaves nothing behind. False with `error` set on
-// failure.
-bool WriteFileAtomically(const std::string& fileName, std::string_view text, std::string* error);
+// new one, never a part, and a killed writer leaves nothing behind. The reason on failure,
+// empty on success.
+[[nodiscard]] std::string WriteFileAtomically(const std::string& fileName, std::string_view text);

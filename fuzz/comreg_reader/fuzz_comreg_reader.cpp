@@ -27,12 +27,11 @@ void Check(std::string_view text, LibraryRule rule) {
     if (!contents.Recognised && !contents.Entries.empty()) {
         __builtin_trap();
     }
-    std::string error;
-    const std::optional<std::string> written = FormatRegistration(contents.Entries, rule, &error);
+    const RegistrationText written = FormatRegistration(contents.Entries, rule);
     if (!written) {
         __builtin_trap();
     }
-    const RegistrationContents again = ParseRegistration(*written, rule);
+    const RegistrationContents again = ParseRegistration(*written.Text, rule);
     if (!again.Recognised || !again.Clean || !again.Refusals.empty() ||
         again.Entries.size() != contents.Entries.size()) {
         __builtin_trap();

@@ -121,11 +121,9 @@ TEST(RegistrationFormat, PerUserRegistryWantsAbsoluteLibraries) {
 TEST(RegistrationFormat, WritesWhatItReadsAndRefusesWhatItCannot) {
     const ComClassEntry entries[] = {{u"Pedidos.One", CLSID_TestDispatch, "libone.so"},
                                      {u"Pedidos.Two", CLSID_TestPlainUnknown, "sub/libtwo.so"}};
-    std::string error;
-    std::optional<std::string> text =
-        FormatRegistration(entries, LibraryRule::InsideFolder, &error);
-    ASSERT_TRUE(text) << error;
-    RegistrationContents back = ParseRegistration(*text, LibraryRule::InsideFolder);
+    const RegistrationText text = FormatRegistration(entries, LibraryRule::InsideFolder);
+    ASSERT_TRUE(text) << text.Error;
+    RegistrationContents back = ParseRegistration(*text.Text, LibraryRule::InsideFolder);
     ASSERT_EQ(back.Entries.size(), 2u);
     EXPECT_TRUE(back.Clean);
     EXPECT_EQ(back.Entries[1].ProgId, u"Pedidos.Two");
@@ -138,30 +136,30 @@ TEST(RegistrationFormat, WritesWhatItReadsAndRefusesWhatItCannot) {
         {u"Fine", CLSID_TestDispatch, "lib\n.so"},
     };
     for (const ComClassEntry& e : bad) {
-        error.clear();
-        EXPECT_FALSE(FormatRegistration({&e, 1}, LibraryRule::InsideFolder, &error));
-        EXPECT_FALSE(error.empty());
+        const RegistrationText refused = FormatRegistration({&e, 1}, LibraryRule::InsideFolder);
+        EXPECT_FALSE(refused);
+        EXPECT_FALSE(refused.Error.empty());
     }
 }
 
 TEST(RegistrationFormat, ReadsOnlyRegularFilesOfReasonableSize) {
     TempFolder folder;
-    std::string error;
-    bool missing = false;
-    EXPECT_FALSE(ReadRegistrationText(folder.File("absent.comreg"), &error, &missing));
-    EXPECT_TRUE(missing);
-    EXPECT_NE(error.find("absent.comreg"), std::string::npos);
+    const RegistrationText absent = ReadRegistrationText(folder.File("absent.comreg"));
+    EXPECT_FALSE(absent);
+    EXPECT_TRUE(absent.Missing);
+    EXPECT_NE(absent.Error.find("absent.comreg"), std::string::npos);
 
     std::string pipe = folder.File("pipe.comreg");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadRegistrationText(pipe, &error, &missing))
-        << "a pipe must not block the lookup";
-    EXPECT_FALSE(missing);
+    const RegistrationText fromPipe = ReadRegistrationText(pipe);
+    EXPECT_FALSE(fromPipe) << "a pipe must not block the lookup";
+    EXPECT_FALSE(fromPipe.Missing);
 
     std::string large = folder.Write(
         "large.comreg", "pedidos-comreg 1\n" + std::string(kMaxRegistrationFileSize, '#'));
-    EXPECT_FALSE(ReadRegistrationText(large, &error));
-    EXPECT_NE(error.find("larger"), std::string::npos);
+    const RegistrationText tooLarge = ReadRegistrationText(large);
+    EXPECT_FALSE(tooLarge);
+    EXPECT_NE(tooLarge.Error.find("larger"), std::string::npos);
     EXPECT_TRUE(ReadRegistrationFile(folder.Path(), LibraryRule::Absolute).empty())
         << "a folder reads as nothing";
 }
@@ -169,11 +167,11 @@ TEST(RegistrationFormat, ReadsOnlyRegularFilesOfReasonableSize) {
 TEST(RegistrationFormat, ReplacesFilesWholeOrNotAtAll) {
     TempFolder folder;
     std::string file = folder.Write("target.comreg", "old");
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(file, "new text", &error)) << error;
+    const std::string written = WriteFileAtomically(file, "new text");
+    ASSERT_TRUE(written.empty()) << written;
     EXPECT_EQ(ReadWholeFile(file), "new text");
-    EXPECT_FALSE(WriteFileAtomically(folder.File("no-such-folder/x.comreg"), "x", &error));
-    EXPECT_NE(error.find("no-such-folder"), std::string::npos);
+    const std::string refused = WriteFileAtomically(folder.File("no-such-folder/x.comreg"), "x");
+    EXPECT_NE(refused.find("no-such-folder"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
         << "no temporary file is left behind";
 }
