@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "PostgresServer.h"
-#include "TempFolder.h"
 #include "components/pedidos/OrderStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

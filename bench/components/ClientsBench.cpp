@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BenchStores.h"
-#include "TempFolder.h"
 #include "components/pedidos/ServiceSession.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "BenchStores.h"
-#include "TempFolder.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Text.h"
 #include "com/Activation.h"
@@ -22,6 +21,7 @@
 #include "components/pedidos/PostgresOrderStore.h"
 #include "components/pedidos/ServiceIds.h"
 #include "components/pedidos/SqliteOrderStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "test_xml_support.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,22 +24,6 @@ using testsupport::Make;
 using testsupport::ReadAll;
 using testsupport::ReadCsv;
 using testsupport::WriteAll;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "adoxml-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    size_t Entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
-    }
-
-  private:
-    fs::path path_;
-};
 
 void OneValueRowset(Rowset& rowset, DataTypeEnum type, const OleVariant& value) {
     ASSERT_TRUE(rowset.AppendField("V", type, 0, adFldIsNullable).Ok());
@@ -101,7 +86,7 @@ TEST(WriterNames, AliasNamesThatAreNotPlainOrRepeatOrClash) {
 
 TEST(WriterFiles, ReplaceTheOldFileOnlyWithACompleteNewOne) {
     TempFolder folder;
-    const fs::path target = folder / "PedEnc.xml";
+    const fs::path target = fs::path(folder.File("PedEnc.xml"));
     WriteAll(target, "old contents");
     ::chmod(target.c_str(), 0640);
 
@@ -124,32 +109,30 @@ TEST(WriterFiles, ReplaceTheOldFileOnlyWithACompleteNewOne) {
 
 TEST(WriterFiles, ReportFoldersThatCannotTakeTheFile) {
     TempFolder folder;
-    WriteAll(folder / "plain", "x");
+    WriteAll(fs::path(folder.File("plain")), "x");
     Rowset rowset;
     OneValueRowset(rowset, adInteger, OleVariant::FromI4(1));
-    const AdoResult underFile =
-        RowsetWriter::SaveFile(rowset, (folder / "plain/PedEnc.xml").string());
+    const AdoResult underFile = RowsetWriter::SaveFile(rowset, folder.File("plain/PedEnc.xml"));
     EXPECT_EQ(underFile.Code, adErrOpeningFile);
     EXPECT_EQ(underFile.Description, "File could not be opened.");
-    fs::create_directory(folder / "sub");
-    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "sub").string()).Code, adErrOpeningFile);
-    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "missing/x.xml").string()).Code,
-              adErrOpeningFile);
+    fs::create_directory(fs::path(folder.File("sub")));
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, folder.File("sub")).Code, adErrOpeningFile);
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, folder.File("missing/x.xml")).Code, adErrOpeningFile);
     EXPECT_EQ(folder.Entries(), 2u);
 }
 
 TEST(WriterFiles, WriteThroughLinksAndLeavePipesAlone) {
     TempFolder folder;
-    WriteAll(folder / "real.xml", "old");
-    fs::create_symlink(folder / "real.xml", folder / "link.xml");
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    WriteAll(fs::path(folder.File("real.xml")), "old");
+    fs::create_symlink(fs::path(folder.File("real.xml")), fs::path(folder.File("link.xml")));
+    ASSERT_EQ(::mkfifo((fs::path(folder.File("pipe"))).c_str(), 0600), 0);
     Rowset rowset;
     OneValueRowset(rowset, adInteger, OleVariant::FromI4(1));
-    ASSERT_TRUE(RowsetWriter::SaveFile(rowset, (folder / "link.xml").string()).Ok());
-    EXPECT_TRUE(fs::is_symlink(folder / "link.xml"));
-    EXPECT_NE(ReadAll(folder / "real.xml"), "old");
-    EXPECT_EQ(RowsetWriter::SaveFile(rowset, (folder / "pipe").string()).Code, adErrOpeningFile);
-    EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
+    ASSERT_TRUE(RowsetWriter::SaveFile(rowset, folder.File("link.xml")).Ok());
+    EXPECT_TRUE(fs::is_symlink(fs::path(folder.File("link.xml"))));
+    EXPECT_NE(ReadAll(fs::path(folder.File("real.xml"))), "old");
+    EXPECT_EQ(RowsetWriter::SaveFile(rowset, folder.File("pipe")).Code, adErrOpeningFile);
+    EXPECT_TRUE(fs::is_fifo(fs::path(folder.File("pipe"))));
     EXPECT_EQ(folder.Entries(), 3u);
 }
 

@@ -21,7 +21,7 @@
 #include "db/DBGrid.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 #include "tests/app/TestRecordsets.h"
 
 // The window's private state, for the tests to read.

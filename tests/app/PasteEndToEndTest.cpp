@@ -17,7 +17,7 @@
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
 #include "forms/Button.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 namespace {
 

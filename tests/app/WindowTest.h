@@ -15,7 +15,7 @@
 #include "app/uMain.h"
 #include "com/ComPtr.h"
 #include "forms/Button.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 #include "tests/app/FakeService.h"
 
 // The window's private state, for the tests to read and prepare.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "components/pedidos/OrderStore.h"
+#include "tests/support/TempFolder.h"
 
 enum class StoreKind { Sqlite, Postgres };
 

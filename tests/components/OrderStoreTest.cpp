@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "TempFolder.h"
 #include "base/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace order_service {
 namespace {

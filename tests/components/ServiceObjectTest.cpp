@@ -13,7 +13,6 @@
 
 #include "DemoStore.h"
 #include "PostgresServer.h"
-#include "TempFolder.h"
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Exception.h"
@@ -22,6 +21,7 @@
 #include "com/AutoCall.h"
 #include "com/LiveObjects.h"
 #include "components/pedidos/ServiceIds.h"
+#include "tests/support/TempFolder.h"
 
 namespace order_service {
 namespace {

@@ -16,8 +16,8 @@
 #include <future>
 #include <map>
 
-#include "TempFolder.h"
 #include "base/Exception.h"
+#include "tests/support/TempFolder.h"
 
 namespace order_service {
 namespace {

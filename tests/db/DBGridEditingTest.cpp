@@ -136,9 +136,9 @@ TEST_F(GridEditing, ASaveWhileTheOperatorIsTypingPostsWhatIsInTheEditor) {
     TempFolder folder;
     Type("Typed");
     EXPECT_TRUE(window.grid->EditorMode());
-    ds.SaveToFile(folder.Path("PedRen.xml"), pfXML);
+    ds.SaveToFile(folder.File("PedRen.xml"), pfXML);
     EXPECT_EQ(ds.State(), dsBrowse);
-    EXPECT_EQ(RowsInFile(folder.Path("PedRen.xml")), "1|Typed|10|1.5\n2|A2|20|2.5\n");
+    EXPECT_EQ(RowsInFile(folder.File("PedRen.xml")), "1|Typed|10|1.5\n2|A2|20|2.5\n");
 }
 
 TEST_F(GridEditing, ARecordsetThatTakesNoChangesShowsNoEditor) {

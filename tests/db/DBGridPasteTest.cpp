@@ -161,7 +161,7 @@ TEST_F(GridPaste, PastedRowsAreSavedExactlyAsRowsTypedByHand) {
     TempFolder folder;
     Key(Qt::Key_Down);
     PasteText("2\tB2\n3\tC3\n");
-    ds.SaveToFile(folder.Path("pasted.xml"), pfXML);
+    ds.SaveToFile(folder.File("pasted.xml"), pfXML);
 
     Show(MakeLines(2));
     Key(Qt::Key_Down);
@@ -175,9 +175,9 @@ TEST_F(GridPaste, PastedRowsAreSavedExactlyAsRowsTypedByHand) {
     Key(Qt::Key_Tab);
     Type("C3");
     Key(Qt::Key_Up);
-    ds.SaveToFile(folder.Path("typed.xml"), pfXML);
-    EXPECT_EQ(RowsInFile(folder.Path("typed.xml")), "1|A1|10|1.5\n2|B2|20|2.5\n3|C3||\n");
-    EXPECT_EQ(ReadFile(folder.Path("pasted.xml")), ReadFile(folder.Path("typed.xml")));
+    ds.SaveToFile(folder.File("typed.xml"), pfXML);
+    EXPECT_EQ(RowsInFile(folder.File("typed.xml")), "1|A1|10|1.5\n2|B2|20|2.5\n3|C3||\n");
+    EXPECT_EQ(ReadWholeFile(folder.File("pasted.xml")), ReadWholeFile(folder.File("typed.xml")));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ ComPtr<_Recordset> MakeRecordset(const std::vector<FieldSpec>& fields,
     }
     if (lockType == adLockReadOnly) {
         TempFolder folder;
-        std::string file = folder.Path("readonly.xml");
+        std::string file = folder.File("readonly.xml");
         RecordsetSave(rs.Get(), file, adPersistXML);
         ComPtr<_Recordset> readOnly = CoRecordset::Create();
         OleVariant source = OleVariant::FromString(AnsiToUtf16(file));
@@ -124,28 +124,4 @@ RecordingSource::RecordingSource(TADODataSet& dataSet) {
     source.SetDataSet(&dataSet);
     link.SetDataSource(&source);
     link.Clear();
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pedidos-db-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }

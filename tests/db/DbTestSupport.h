@@ -13,6 +13,7 @@
 #include "com/OleVariant.h"
 #include "db/DataLink.h"
 #include "db/DataSource.h"
+#include "tests/support/TempFolder.h"
 
 class TADODataSet;
 
@@ -79,19 +80,3 @@ class RecordingSource {
     TDataSource source;
     RecordingLink link;
 };
-
-// A folder of its own under the system's temporary folder, removed with what it holds.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);

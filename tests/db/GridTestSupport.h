@@ -17,7 +17,7 @@
 #include "db/DataSource.h"
 #include "forms/Button.h"
 #include "forms/Form.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 // Readable failures for texts read from the grid.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -21,15 +21,15 @@ class SaveToFile : public ::testing::Test {
 };
 
 TEST_F(SaveToFile, AClosedDataSetIsRefusedAndAnEarlierFileStaysUntouched) {
-    std::string path = folder.Path("PedRen.xml");
-    WriteFile(path, "earlier content");
+    std::string path = folder.File("PedRen.xml");
+    WriteWholeFile(path, "earlier content");
     EXPECT_EQ(ErrorOf([&] { ds.SaveToFile(path, pfXML); }),
               "ADODSRenglon: Cannot perform this operation on a closed dataset");
-    EXPECT_EQ(ReadFile(path), "earlier content");
+    EXPECT_EQ(ReadWholeFile(path), "earlier content");
 }
 
 TEST_F(SaveToFile, APendingEditIsPostedFirstAndIsInTheFile) {
-    std::string path = folder.Path("PedRen.xml");
+    std::string path = folder.File("PedRen.xml");
     ds.SetRecordset(MakeLines(2));
     ds.Next();
     ds.Edit();
@@ -40,7 +40,7 @@ TEST_F(SaveToFile, APendingEditIsPostedFirstAndIsInTheFile) {
 }
 
 TEST_F(SaveToFile, AnUntouchedNewRowIsDroppedNotSaved) {
-    std::string path = folder.Path("PedRen.xml");
+    std::string path = folder.File("PedRen.xml");
     ds.SetRecordset(MakeLines(1));
     ds.Append();
     ds.SaveToFile(path, pfXML);
@@ -49,22 +49,22 @@ TEST_F(SaveToFile, AnUntouchedNewRowIsDroppedNotSaved) {
 }
 
 TEST_F(SaveToFile, ARefusedPostTouchesNoFile) {
-    std::string path = folder.Path("PedRen.xml");
-    WriteFile(path, "earlier content");
+    std::string path = folder.File("PedRen.xml");
+    WriteWholeFile(path, "earlier content");
     ds.SetRecordset(MakeLines(1));
     ds.Append();
     ds.FieldByName("Articulo").SetText("typed");
     RecordsetClose(ds.Recordset().Get());
     EXPECT_EQ(ErrorOf([&] { ds.SaveToFile(path, pfXML); }),
               "Operation is not allowed when the object is closed");
-    EXPECT_EQ(ReadFile(path), "earlier content");
+    EXPECT_EQ(ReadWholeFile(path), "earlier content");
     EXPECT_EQ(ds.State(), dsInsert);
     EXPECT_EQ(ds.FieldByName("Articulo").Text(), "typed");
 }
 
 TEST_F(SaveToFile, ReplacesTheFileEachTime) {
-    std::string path = folder.Path("PedRen.xml");
-    WriteFile(path, "earlier content");
+    std::string path = folder.File("PedRen.xml");
+    WriteWholeFile(path, "earlier content");
     ds.SetRecordset(MakeLines(1));
     ds.SaveToFile(path, pfXML);
     EXPECT_EQ(RowsInFile(path), "1|A1|10|1.5\n");
@@ -87,11 +87,11 @@ TEST_P(SaveFormat, IsXmlWheneverTheExtensionIsXmlInAnyCase) {
     TempFolder folder;
     TADODataSet ds("ADODSEncab");
     ds.SetRecordset(MakeLines(1));
-    std::string path = folder.Path(GetParam().file);
+    std::string path = folder.File(GetParam().file);
     std::string error = ErrorOf([&] { ds.SaveToFile(path, GetParam().asked); });
     if (GetParam().xmlWritten) {
         EXPECT_EQ(error, "");
-        EXPECT_EQ(ReadFile(path).rfind("<xml", 0), 0u) << ReadFile(path).substr(0, 40);
+        EXPECT_EQ(ReadWholeFile(path).rfind("<xml", 0), 0u) << ReadWholeFile(path).substr(0, 40);
     } else {
         EXPECT_NE(error, "") << "the recordset writes no binary format";
         EXPECT_FALSE(FileExists(path));

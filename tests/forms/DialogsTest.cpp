@@ -10,7 +10,7 @@
 #include "forms/Abort.h"
 #include "forms/Application.h"
 #include "forms/Dialogs.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 namespace {
 

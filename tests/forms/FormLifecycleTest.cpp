@@ -14,7 +14,7 @@
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/Form.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "forms/Button.h"
 #include "forms/Form.h"
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 namespace {
 

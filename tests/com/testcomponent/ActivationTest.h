@@ -10,7 +10,8 @@
 #include "com/ComRegistry.h"
 #include "com/ErrorInfo.h"
 #include "tests/com/testcomponent/LiveObjectsTest.h"
-#include "tests/com/testcomponent/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 inline std::string BinFile(const std::string& name) {
     return std::string(PEDIDOS_BIN_DIR) + "/" + name;

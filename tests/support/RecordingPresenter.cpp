@@ -1,4 +1,4 @@
-#include "forms/RecordingPresenter.h"
+#include "tests/support/RecordingPresenter.h"
 
 RecordingPresenter::RecordingPresenter() : previous_(SetMessagePresenter(this)) {}
 
