@@ -21,8 +21,8 @@
 #include "db/DBGrid.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
-#include "tests/support/RecordingPresenter.h"
 #include "tests/app/TestRecordsets.h"
+#include "tests/support/RecordingPresenter.h"
 
 // The window's private state, for the tests to read.
 struct TForm1State {

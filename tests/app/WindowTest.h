@@ -15,8 +15,8 @@
 #include "app/uMain.h"
 #include "com/ComPtr.h"
 #include "forms/Button.h"
-#include "tests/support/RecordingPresenter.h"
 #include "tests/app/FakeService.h"
+#include "tests/support/RecordingPresenter.h"
 
 // The window's private state, for the tests to read and prepare.
 struct TForm1State {
