@@ -2,15 +2,12 @@
 
 #include <cmath>
 
+#include "ado/OmittedArgument.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/OleVariant.h"
 
 namespace {
-
-bool IsOmitted(const VARIANT& v) {
-    return v.vt == VT_EMPTY || (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND);
-}
 
 // An integer-typed value, read through one reference.
 bool IntegerOf(const VARIANT& v, long long* out) {

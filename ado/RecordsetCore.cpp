@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ado/OmittedArgument.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "base/AsciiCase.h"
@@ -10,12 +11,6 @@
 #include "com/OleVariant.h"
 
 namespace {
-
-bool IsOmitted(const VARIANT& v) {
-    return v.vt == VT_EMPTY || v.vt == VT_NULL ||
-           (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND) ||
-           (v.vt == VT_BSTR && SysStringLen(v.bstrVal) == 0);
-}
 
 std::u16string_view Trimmed(std::u16string_view s) {
     while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) {
@@ -52,7 +47,7 @@ bool ValidLocation(LONG v) {
 std::optional<std::string> FileNameOf(const VARIANT& arg) {
     OleVariant v;
     VariantCopyInd(v.Ptr(), &arg);
-    if (IsOmitted(v.Raw())) {
+    if (NamesNothing(v.Raw())) {
         return std::string();
     }
     if (v.Type() != VT_BSTR) {
@@ -86,7 +81,7 @@ AdoResult RecordsetCore::Open(const VARIANT& source, const VARIANT& connection,
     }
     OleVariant link;
     VariantCopyInd(link.Ptr(), &connection);
-    if (!IsOmitted(link.Raw()) && !IsPersistenceProvider(link.Raw())) {
+    if (!NamesNothing(link.Raw()) && !IsPersistenceProvider(link.Raw())) {
         return AdoResult::Failure(AdoError::InvalidConnection,
                                   "recordsets here open files or appended fields only");
     }
