@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -47,10 +48,27 @@ std::vector<std::string> FolderRegistrationFiles(const std::string& folder) {
     return names;
 }
 
+// The installation's own registration folder, where an installed program's components are
+// registered; "" when the executable's folder is unknown.
+std::string SystemRegistrationFolder() {
+    const std::string& folder = ExecutableFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    std::string path =
+        (std::filesystem::path(folder) / PEDIDOS_SYSTEM_REGISTRATION_FOLDER).lexically_normal();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
 // Walks every source in lookup order until `match` accepts an entry.
 std::optional<ComClassEntry> Find(const std::function<bool(const ComClassEntry&)>& match) {
-    const std::string& folder = ExecutableFolder();
-    if (!folder.empty()) {
+    for (const std::string& folder : {ExecutableFolder(), SystemRegistrationFolder()}) {
+        if (folder.empty()) {
+            continue;
+        }
         for (const std::string& name : FolderRegistrationFiles(folder)) {
             for (ComClassEntry& e :
                  ReadRegistrationFile(folder + "/" + name, LibraryRule::InsideFolder)) {

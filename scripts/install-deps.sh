@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libsodium-dev libpugixml-dev libexpat1-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
+  dpkg-dev file lintian
 )
 
 missing=()
