@@ -41,11 +41,18 @@ for program in pedidos rsxml comreg; do
   fi
 done
 
-mkdir -p "$home" "$work/runtime"
+mkdir -p "$home/.config/pedidos" "$work/runtime"
+# A user's registration of the same class that cannot work: the installation's own comes first.
+cat >"$home/.config/pedidos/classes.comreg" <<'REG'
+pedidos-comreg 1
+[Com_Nd.Pedidos]
+CLSID={82796457-16F7-4906-AAA3-5A212850767F}
+Library=/nonexistent/libpedidos_service.so
+REG
 chmod -R a-w "$prefix"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$home" "$work/runtime"
+  chown -R nobody "$home" "$work/runtime"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 chmod 0700 "$work/runtime"
