@@ -9,6 +9,9 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
+#include "ado/model/Rowset.h"
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
 #include "base/DelimitedText.h"
 #include "base/Exception.h"
 #include "db/ADODataSet.h"
@@ -30,6 +33,10 @@ std::string ReadWholeFile(const std::string& fileName) {
         throw Exception(fileName + ": " + std::strerror(errno));
     }
     return text;
+}
+
+std::string Described(const AdoResult& r) {
+    return r.Detail.empty() ? r.Description : r.Description + " (" + r.Detail + ")";
 }
 
 bool AllEmpty(const std::vector<std::string>& cells) {
@@ -98,6 +105,13 @@ std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
 
 ImportCounts ImportDelimited(const std::string& structureFile, const std::string& dataFile,
                              const std::string& outFile) {
+    // The rows go straight into the recordset's row store, as posting them from the grid
+    // would put them; the data set over the same structure lends its fields, whose
+    // conversion of typed text is the grid's own.
+    Rowset rowset;
+    if (const AdoResult r = RowsetReader::LoadFile(structureFile, rowset); !r) {
+        throw Exception(structureFile + ": " + Described(r));
+    }
     ComPtr<_Recordset> recordset = CoRecordset::Create();
     try {
         RecordsetOpenFile(recordset.Get(), structureFile);
@@ -129,34 +143,35 @@ ImportCounts ImportDelimited(const std::string& structureFile, const std::string
                             " where the header names " + std::to_string(fields.size()) +
                             (fields.size() == 1 ? " field" : " fields"));
         }
-        dataSet.Append();
+        const RowId row = rowset.AddRow();
         for (size_t i = 0; i < cells.size(); ++i) {
+            const TField& field = *fields[i];
             // An empty cell is one never typed into: the field stays null.
             if (cells[i].empty()) {
-                if (Required(*fields[i])) {
-                    throw Exception(At(dataFile, line, i + 1) + " (" + fields[i]->FieldName() +
-                                    "): field '" + fields[i]->FieldName() + "' must have a value");
+                if (Required(field)) {
+                    throw Exception(At(dataFile, line, i + 1) + " (" + field.FieldName() +
+                                    "): field '" + field.FieldName() + "' must have a value");
                 }
                 continue;
             }
             try {
-                fields[i]->SetText(cells[i]);
+                const OleVariant value = field.ValueFromText(cells[i]);
+                if (const AdoResult r =
+                        rowset.SetValue(row, static_cast<size_t>(field.Index()), value.Raw());
+                    !r) {
+                    throw Exception(Described(r));
+                }
             } catch (const Exception& e) {
-                throw Exception(At(dataFile, line, i + 1) + " (" + fields[i]->FieldName() +
+                throw Exception(At(dataFile, line, i + 1) + " (" + field.FieldName() +
                                 "): " + e.Message);
             }
         }
-        try {
-            dataSet.Post();
-        } catch (const Exception& e) {
-            throw Exception(At(dataFile, line) + ": " + e.Message);
-        }
         ++counts.Rows;
     }
-    try {
-        RecordsetSave(recordset.Get(), outFile, adPersistXML);
-    } catch (const Exception& e) {
-        throw Exception(outFile + ": " + e.Message);
+    // As the recordset saves rows it holds pending.
+    rowset.SetUpdatable(true);
+    if (const AdoResult r = RowsetWriter::SaveFile(rowset, outFile); !r) {
+        throw Exception(outFile + ": " + Described(r));
     }
     return counts;
 }
