@@ -11,12 +11,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${PEDIDOS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "order-entry client with ADO XML order files")
 set(CPACK_PACKAGE_DESCRIPTION
-  "One window logs an operator in to an order service, fetches the empty order-header and
-order-line structures from it, lets the operator type orders into editable grids, submits
-them, shows the service's answer, and saves and loads the orders as XML files in ADO's XML
-persistence format, so that they move freely between this client and installations that use
-real ADO. A stand-in order service with an SQLite store and a demo company is included, and
-rsxml inspects, checks and converts the files and imports orders from CSV or TSV files.")
+  "One window logs an operator in to an order service, fetches the empty
+order-header and order-line structures from it, lets the operator type
+orders into editable grids, submits them, shows the service's answer, and
+saves and loads the orders as XML files in ADO's XML persistence format,
+so that they move freely between this client and installations that use
+real ADO. A stand-in order service with an SQLite store and a demo company
+is included; rsxml inspects, checks and converts the files and imports
+orders from CSV or TSV files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
