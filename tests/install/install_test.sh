@@ -10,7 +10,10 @@ build=$1
 check=$2
 libdir=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pedidos-install-XXXXXX")
+# As root the folder must be reachable by "nobody", which a private TMPDIR may not be.
+tmp=${TMPDIR:-/tmp}
+[ "$(id -u)" -ne 0 ] || tmp=/tmp
+work=$(mktemp -d "$tmp/pedidos-install-XXXXXX")
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 0755 "$work"
 prefix=$work/prefix
