@@ -106,7 +106,9 @@ int UnwritableCases(const std::string& exe, const std::string& user) {
 
 TEST_F(ApplicationFolderTest, AnUnwritableExecutableFolderGivesTheUsersPrivateDataFolder) {
     ASSERT_EQ(chmod(exe.c_str(), 0555), 0);
-    EXPECT_EXIT(std::exit(UnwritableCases(exe, user)), ::testing::ExitedWithCode(0), "");
+    // _exit: the child ends without the exit handlers of the window tests' process (the leak
+    // check of a sanitizer build would count the application object's allocations).
+    EXPECT_EXIT(_exit(UnwritableCases(exe, user)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
