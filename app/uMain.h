@@ -74,7 +74,8 @@ class TForm1 : public TForm {
 
     // The window's handlers, in their declaration order. Each ignores its sender.
     //
-    // FormCreate: clears the state, records the application folder, disables the work
+    // FormCreate: clears the state, records the application folder (the executable's, or the
+    // user's data folder when the executable's is not writable), disables the work
     // controls and shows the "Configuración" page. Raises nothing of its own.
     void FormCreate(QObject* sender) override;
     // Logs in: Loguear, then on success the structure creation through btnCrearStr's click

@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "db/ADODataSet.h"
 #include "forms/Dialogs.h"
+#include "forms/WaitCursor.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ void TForm1::btnCargarXMLClick(QObject* /*sender*/) {
                         {FRenglon, ADODSRenglon, kRenglonFile},
                         {FResult, ADODSResult, kResultFile}};
     try {
+        // The cursor is back before the warning box shows.
+        TWaitCursor wait;
         for (const Row& row : rows) {
             // The data set keeps showing the recordset it holds until its own binding.
             row.Reference = CoRecordset::Create();
@@ -48,6 +51,7 @@ void TForm1::btnCargarXMLClick(QObject* /*sender*/) {
 }
 
 void TForm1::btnGrabarXMLClick(QObject* /*sender*/) {
+    TWaitCursor wait;
     ADODSEncab->SaveToFile(FilePath(kEncabFile), pfXML);
     ADODSRenglon->SaveToFile(FilePath(kRenglonFile), pfXML);
     ADODSResult->SaveToFile(FilePath(kResultFile), pfXML);

@@ -8,6 +8,7 @@
 #include "com/VarConv.h"
 #include "db/ADODataSet.h"
 #include "forms/Dialogs.h"
+#include "forms/WaitCursor.h"
 
 void TForm1::btnCrearStrClick(QObject* /*sender*/) {
     ADODSEncab->DisableControls();
@@ -34,11 +35,17 @@ void TForm1::CrearEstructuras() {
     FEncab = nullptr;
     FRenglon = nullptr;
     const OleVariant pedidos = GetPedidos();
-    const OleVariant result = service::Str_Pedido(pedidos, FEncab, FRenglon);
+    // The wait cursor covers the service's work and the writing, never a box.
+    OleVariant result;
+    {
+        TWaitCursor wait;
+        result = service::Str_Pedido(pedidos, FEncab, FRenglon);
+    }
     if (VarToInteger(result) != 0) {
         ShowMessage("Error al crear las estructuras.");
         return;
     }
+    TWaitCursor wait;
     GrabarEstructura(FEncab, FilePath("PedEnc_Str.xml"));
     GrabarEstructura(FRenglon, FilePath("PedRen_Str.xml"));
 }

@@ -10,6 +10,7 @@
 #include "com/VarConv.h"
 #include "db/ADODataSet.h"
 #include "forms/Dialogs.h"
+#include "forms/WaitCursor.h"
 
 namespace {
 
@@ -41,12 +42,17 @@ void TForm1::IngresarPedidos() {
         const service::Switches switches{ckbCredito->isChecked(), ckbClieInhab->isChecked(),
                                          ckbTalonario->isChecked(), ckbLPrecios->isChecked()};
         const OleVariant pedidos = GetPedidos();
-        const OleVariant result =
-            service::Add_Pedidos(pedidos, FEncab, FRenglon, FResult, switches, true);
+        // The wait cursor covers the service's work and the binding, never a box.
+        OleVariant result;
+        {
+            TWaitCursor wait;
+            result = service::Add_Pedidos(pedidos, FEncab, FRenglon, FResult, switches, true);
+        }
         if (VarToInteger(result) != 0) {
             ShowMessage("Error al ingresar pedidos.");
             return;
         }
+        TWaitCursor wait;
         ADODSResult->SetRecordset(FResult);
     } catch (const Exception& e) {
         ShowMessage("Fallo el ingreso de pedidos (" + e.Message + ").");

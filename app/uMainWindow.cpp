@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTabWidget>
 
+#include "app/ApplicationFolder.h"
 #include "app/uMain.h"
 #include "base/Files.h"
 #include "db/ADODataSet.h"
@@ -19,7 +20,7 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     FEncab = nullptr;
     FRenglon = nullptr;
     FResult = nullptr;
-    FDirectorio = ExtractFilePath(Application->ExeName());
+    FDirectorio = ApplicationFolder(ExtractFilePath(Application->ExeName()));
     HabilitarControles(false);
     PageControl1->setCurrentIndex(0);
 }

@@ -1,8 +1,70 @@
-# Project-wide compile settings and the one function every test program uses.
+# Project-wide compile settings, the install layout, and the functions every folder uses.
+
+include(GNUInstallDirs)
 
 add_library(pedidos_warnings INTERFACE)
 target_compile_options(pedidos_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Werror -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(PEDIDOS_WARNINGS_AS_ERRORS)
+  target_compile_options(pedidos_warnings INTERFACE -Werror)
+endif()
+
+# The installed layout. Programs go to bin/; the shared libraries, the bundled component and its
+# registration file to one private folder, lib/<multiarch>/pedidos/, whatever the prefix, so an
+# installation into a temporary prefix is laid out as the Debian package is.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(PEDIDOS_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/pedidos")
+else()
+  set(PEDIDOS_INSTALL_LIBDIR "lib/pedidos")
+endif()
+# The private folder as seen from bin/: RUNPATH and the runtime's system-wide registration
+# folder both start at the executable, so the installation may be moved as a whole.
+file(RELATIVE_PATH PEDIDOS_BIN_TO_LIBDIR "/prefix/${CMAKE_INSTALL_BINDIR}"
+  "/prefix/${PEDIDOS_INSTALL_LIBDIR}")
+
+# pedidos_install_program(target...): a program in bin/ that finds the private libraries.
+function(pedidos_install_program)
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${PEDIDOS_BIN_TO_LIBDIR}")
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endfunction()
+
+# pedidos_install_library(target...): a shared library or component in the private folder,
+# finding its siblings there.
+function(pedidos_install_library)
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${target} LIBRARY DESTINATION ${PEDIDOS_INSTALL_LIBDIR} NAMELINK_SKIP)
+  endforeach()
+endfunction()
+
+# pedidos_check_listed(target...): every source file in the target's folder is listed in one of
+# them, so a file added to the folder but not to its list is reported, not silently left out.
+function(pedidos_check_listed)
+  set(listed)
+  foreach(target ${ARGN})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+      list(APPEND listed ${path})
+    endforeach()
+  endforeach()
+  # Folders with a build file of their own are checked there.
+  file(GLOB_RECURSE present ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(path ${present})
+    get_filename_component(dir ${path} DIRECTORY)
+    if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR AND EXISTS ${dir}/CMakeLists.txt)
+      continue()
+    endif()
+    if(NOT path IN_LIST listed)
+      file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
+      message(FATAL_ERROR "${shown} is in no target's source list: add it to "
+        "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt, or remove the file.")
+    endif()
+  endforeach()
+endfunction()
 
 # pedidos_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [ENV VAR=value...] [GUI])
 function(pedidos_add_test)

@@ -3,8 +3,10 @@
 //
 // A class is found in this order: class objects registered in the process
 // (CoRegisterClassObject; tests and libraries that bring built-in classes use this),
-// registration files beside the executable (components shipped with the program), then the
-// per-user registry written by the registration tool. In-process component libraries are
+// registration files beside the executable (components shipped with the program), those of
+// the installation's registration folder (the private library folder of an installed program,
+// lib/<multiarch>/pedidos/ beside bin/), then the per-user registry written by the
+// registration tool. In-process component libraries are
 // loaded with dlopen and asked for their class object through `DllGetClassObject`.
 
 #include "com/Unknown.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -48,6 +49,21 @@ std::vector<std::string> FolderRegistrationFiles(const std::string& folder) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The installation's own registration folder, where an installed program's components are
+// registered; "" when the executable's folder is unknown.
+std::string SystemRegistrationFolder() {
+    const std::string& folder = ExecutableFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    std::string path =
+        (std::filesystem::path(folder) / PEDIDOS_SYSTEM_REGISTRATION_FOLDER).lexically_normal();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
 }
 
 std::optional<std::string> RealPath(const std::string& path) {
@@ -137,8 +153,12 @@ std::optional<ComClassEntry> Search(const std::string& file, LibraryRule rule,
 // Walks every source in lookup order until an entry matches. Refusals that may concern the
 // class sought go into `refusals` (when given) as "file, line N: reason", joined by "; ".
 std::optional<ComClassEntry> Find(Lookup lookup, std::string* refusals) {
-    const std::string& folder = ExecutableFolder();
-    if (!folder.empty()) {
+    // The files beside the executable, then the installation's own folder: each may name
+    // only libraries inside itself.
+    for (const std::string& folder : {ExecutableFolder(), SystemRegistrationFolder()}) {
+        if (folder.empty()) {
+            continue;
+        }
         for (const std::string& name : FolderRegistrationFiles(folder)) {
             if (auto found =
                     Search(folder + "/" + name, LibraryRule::InsideFolder, folder, lookup)) {

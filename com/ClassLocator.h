@@ -1,7 +1,8 @@
 #pragma once
-// Finding a class in the registration files beside the executable and in the per-user
-// registry (the format is described in ComRegistry.h). Private to the runtime. The files are
-// read at every lookup, so a registration made by another process counts at once.
+// Finding a class in the registration files beside the executable, in the installation's
+// registration folder and in the per-user registry (the format is described in ComRegistry.h).
+// Private to the runtime. The files are read at every lookup, so a registration made by another
+// process counts at once.
 
 #include <optional>
 #include <string>

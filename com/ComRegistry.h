@@ -5,6 +5,7 @@
 // REGISTRATION FILE FORMAT (version 1). The same format serves two places:
 // - registration files beside the executable: every `*.comreg` file in the executable's
 //   folder, read in name order (components shipped with the program; the build writes them);
+//   then, with the same rules, those of the installation's registration folder (Activation.h);
 // - the per-user registry, one file (ComUserRegistryPath), written by DllRegisterServer
 //   through ComRegisterClass, for example with the `comreg` tool.
 //
@@ -32,7 +33,8 @@
 // - A class that lacks CLSID or Library, repeats a key, or has a bad value or a line that is
 //   neither a comment, a section nor `Key=Value`, is skipped; the rest of the file counts.
 // - The first class found wins: process registrations, then the files beside the
-//   executable in name order, then the per-user registry.
+//   executable in name order, then the installation's registration folder, then the per-user
+//   registry.
 //
 // A CMake step may write such a file with file(WRITE) or file(GENERATE), or a program may
 // call ComWriteRegistrationFile.

@@ -9,6 +9,7 @@ packages=(
   libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it with the bundled order service.
+# Installs what is missing, builds the optimised program and starts it with the bundled order
+# service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset default
-cmake --build --preset default
-exec ./build/default/bin/pedidos "$@"
+cmake --preset release
+cmake --build --preset run
+exec ./build/release/bin/pedidos "$@"

@@ -17,6 +17,8 @@ constexpr UINT kLinesArg = 1;
 constexpr UINT kResultArg = 2;
 constexpr UINT kFirstSwitchArg = 3;
 constexpr UINT kAcceptPartialArg = 7;
+// The four switches come first, then the eighth argument, read in one loop.
+static_assert(kFirstSwitchArg + 4 == kAcceptPartialArg);
 
 // A switch left out counts as ticked: the checks are on unless the caller turns them off.
 HRESULT GetSwitch(DispatchCall& call, UINT i, bool* out) {

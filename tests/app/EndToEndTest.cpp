@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -194,6 +197,48 @@ TEST_F(EndToEndTest, AWrongPasswordIsRefused) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No se pudo loguear al sistema."});
     EXPECT_FALSE(form->btnIngresarPedidos->isEnabled());
     EXPECT_EQ(form->edtPassword->text(), QStringLiteral("no es la clave"));
+}
+
+// Orders from a spreadsheet: rsxml import turns CSV files into the data files, which the
+// window loads and the service takes.
+TEST_F(EndToEndTest, OrdersImportedFromASpreadsheetAreLoadedAndSubmitted) {
+    Key(Qt::Key_Return);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{});
+    const auto import = [&](const char* structure, const std::string& csv, const char* out) {
+        const std::string csvFile = PathOf("import.csv");
+        std::ofstream(csvFile, std::ios::binary) << csv;
+        const std::string command = std::string(PEDIDOS_BIN_DIR) +
+                                    "/rsxml import --locale 0x2C0A '" + PathOf(structure) + "' '" +
+                                    csvFile + "' '" + PathOf(out) + "' 2>/dev/null";
+        return std::system(command.c_str());
+    };
+    // Spanish (Argentina) dates and a header in its own order and case; the result file is an
+    // empty recordset, as no submission has answered yet.
+    ASSERT_EQ(import("PedEnc_Str.xml",
+                     "\xEF\xBB\xBFreferencia;IdPedido;Cliente;Fecha;Talonario;ListaPrecios\r\n"
+                     "HOJA-1;1;C001;17/12/2026;1;1\r\n"
+                     "\"HOJA-2; segunda\";2;C001;;1;1\r\n",
+                     "PedEnc.xml"),
+              0);
+    ASSERT_EQ(import("PedRen_Str.xml",
+                     "IdPedido\tRenglon\tArticulo\tCantidad\n1\t1\tA100\t3\n2\t1\tB200\t1\n",
+                     "PedRen.xml"),
+              0);
+    ASSERT_EQ(import("PedEnc_Str.xml", "IdPedido\n", "PedResult.xml"), 0);
+
+    Key(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Column(*form->ADODSEncab, "Referencia"),
+              (std::vector<std::string>{"HOJA-1", "HOJA-2; segunda"}));
+    EXPECT_EQ(Column(*form->ADODSRenglon, "Articulo"), (std::vector<std::string>{"A100", "B200"}));
+    EXPECT_EQ(form->ADODSResult->RecordCount(), 0);
+
+    Key(Qt::Key_I, Qt::AltModifier);
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Column(*form->ADODSResult, "Referencia"),
+              (std::vector<std::string>{"HOJA-1", "HOJA-2; segunda"}));
+    EXPECT_EQ(Column(*form->ADODSResult, "Estado"),
+              (std::vector<std::string>{"Aceptado", "Aceptado"}));
 }
 
 // The program's own road, last because it ends the apartment as the program's end does: the

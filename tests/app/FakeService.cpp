@@ -22,26 +22,40 @@ std::string Describe(const VARIANT& v) {
             return "empty";
         case VT_NULL:
             return "null";
-        case VT_BSTR:
-            return "\"" + Utf16ToUtf8(BstrView(v.bstrVal)) + "\"" +
-                   (v.bstrVal && SysStringLen(v.bstrVal) == 0 ? ":allocated" : "");
-        case VT_BOOL:
-            return v.boolVal == VARIANT_TRUE    ? "true"
-                   : v.boolVal == VARIANT_FALSE ? "false"
-                                                : "bool:" + std::to_string(v.boolVal);
+        // Built by appending: g++ 12 at -O3 takes the front insertion of a literal plus a
+        // temporary string for an overlapping copy (-Wrestrict).
+        case VT_BSTR: {
+            std::string text = "\"";
+            text += Utf16ToUtf8(BstrView(v.bstrVal));
+            text += "\"";
+            text += v.bstrVal && SysStringLen(v.bstrVal) == 0 ? ":allocated" : "";
+            return text;
+        }
+        case VT_BOOL: {
+            if (v.boolVal == VARIANT_TRUE || v.boolVal == VARIANT_FALSE) {
+                return v.boolVal == VARIANT_TRUE ? "true" : "false";
+            }
+            std::string text = "bool:";
+            text += std::to_string(v.boolVal);
+            return text;
+        }
         case VT_I4:
             return std::to_string(v.lVal);
         case VT_BYREF | VT_DISPATCH:
             return v.ppdispVal && *v.ppdispVal ? "ref" : "ref:nil";
-        default:
-            return "vt:" + std::to_string(v.vt);
+        default: {
+            std::string text = "vt:";
+            text += std::to_string(v.vt);
+            return text;
+        }
     }
 }
 
 std::string Arguments(DispatchCall& c) {
     std::string text;
     for (UINT i = 0; i < c.Count(); ++i) {
-        text += " " + Describe(c.Raw(i));
+        text += ' ';
+        text += Describe(c.Raw(i));
     }
     return text;
 }

@@ -136,7 +136,9 @@ TEST(VariantLifetime, CopiesAreDeepAndReplaceTheDestination) {
         EXPECT_EQ(BstrView(copy.Raw().bstrVal), u"texto");
         copy = dispatch;  // releases its string, adds a reference
         EXPECT_EQ(object.references, 3u);
-        copy = copy;
+        // Through a reference, as self-assignment happens in real code.
+        const OleVariant& same = copy;
+        copy = same;
         EXPECT_EQ(object.references, 3u);
     }
     EXPECT_EQ(object.references, 2u);

@@ -58,7 +58,11 @@ ComPtr<_Recordset> MakeRecordset(const std::vector<FieldSpec>& fields,
 ComPtr<_Recordset> MakeLines(int count, LockTypeEnum lockType) {
     std::vector<std::vector<std::string>> rows;
     for (int n = 1; n <= count; ++n) {
-        rows.push_back({std::to_string(n), "A" + std::to_string(n), std::to_string(n * 10),
+        // Appended, not prepended: g++ 12 at -O3 takes the insertion at the front that
+        // `"A" + std::to_string(n)` makes for an overlapping copy (-Wrestrict).
+        std::string article = "A";
+        article += std::to_string(n);
+        rows.push_back({std::to_string(n), std::move(article), std::to_string(n * 10),
                         std::to_string(n) + ".5"});
     }
     return MakeRecordset(LineFields(), rows, lockType);

@@ -3,20 +3,52 @@
 //   rsxml csv FILE         visible rows as CSV
 //   rsxml copy IN OUT      load IN and save it to OUT (atomically)
 //   rsxml check FILE...    load each; exit 0 when all load, else 1 with ADO's description
+//   rsxml import [--locale LCID] STRUCTURE DATA OUT
+//                          rows of a CSV or TSV file as new rows of the structure's fields
 // Exit status 2 for a usage error.
 
+#include <langinfo.h>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "base/Exception.h"
+#include "com/Activation.h"
+#include "com/Locale.h"
+#include "tools/rsxml/DelimitedImport.h"
 #include "tools/rsxml/RecordsetTable.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: rsxml show FILE | csv FILE | copy IN OUT | check FILE...\n"
+    "       rsxml import [--locale LCID] STRUCTURE.xml DATA.csv OUT.xml\n";
+
+constexpr const char* kImportHelp =
+    "usage: rsxml import [--locale LCID] STRUCTURE.xml DATA.csv OUT.xml\n"
+    "\n"
+    "Reads a CSV or TSV file (UTF-8, with or without a byte-order mark; the separator is\n"
+    "detected) whose first row names fields of STRUCTURE.xml in any order and letter case,\n"
+    "converts every value as typing it into the program's grid does, and writes OUT.xml with\n"
+    "the structure's fields and the rows as new, pending rows, ready for \"C&argar datos\".\n"
+    "Fields the header does not name, and empty cells, stay null; empty rows are skipped.\n"
+    "A refused value names its line, column and reason, and OUT.xml is then left as it was.\n"
+    "\n"
+    "  --locale LCID   convert numbers, dates and truth values with this locale identifier\n"
+    "                  (1033 or 0x0409 English, 11274 or 0x2C0A Spanish of Argentina; other\n"
+    "                  English and Spanish identifiers too) instead of the user's locale\n"
+    "\n"
+    "Example:\n"
+    "  rsxml import --locale 0x2C0A PedEnc_Str.xml pedidos.csv PedEnc.xml\n";
+
 int Usage() {
-    std::cerr << "usage: rsxml show FILE | csv FILE | copy IN OUT | check FILE...\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -36,10 +68,75 @@ bool Load(const std::string& file, Rowset& rowset) {
     return r.Ok();
 }
 
+// A decimal or 0x-prefixed locale identifier that the runtime has data for; 0 otherwise.
+LCID ParseLcid(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || value == 0 || value > 0xFFFF'FFFFul ||
+        FindLocaleData(static_cast<LCID>(value)) == nullptr) {
+        return 0;
+    }
+    return static_cast<LCID>(value);
+}
+
+int Import(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    LCID lcid = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << kImportHelp;
+            return 0;
+        }
+        if (args[i] == "--locale" && i + 1 < args.size()) {
+            lcid = ParseLcid(args[++i]);
+            if (lcid == 0) {
+                std::cerr << "rsxml import: unknown locale identifier '" << args[i]
+                          << "' (for example 0x0409 English, 0x2C0A Spanish of Argentina)\n";
+                return 2;
+            }
+            continue;
+        }
+        files.push_back(args[i]);
+    }
+    if (files.size() != 3) {
+        std::cerr << kImportHelp;
+        return 2;
+    }
+    if (lcid != 0) {
+        OverrideUserDefaultLCID(lcid);
+    }
+    // The text of the files is UTF-8 whatever the user's locale says of characters. Only the
+    // character class is taken from the environment: numbers in the XML never follow a locale.
+    std::setlocale(LC_CTYPE, "");
+    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    CoInitialize(nullptr);
+    int status = 0;
+    try {
+        const ImportCounts counts = ImportDelimited(files[0], files[1], files[2]);
+        std::cerr << files[2] << ": " << counts.Rows << (counts.Rows == 1 ? " row" : " rows")
+                  << " imported\n";
+    } catch (const Exception& e) {
+        std::cerr << "rsxml import: " << e.Message << '\n';
+        status = 1;
+    }
+    CoUninitialize();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "import") {
+        return Import(std::vector<std::string>(argv + 2, argv + argc));
+    }
     if (argc < 3) {
         return Usage();
     }

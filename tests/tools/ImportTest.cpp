@@ -1,0 +1,220 @@
+// rsxml import: spreadsheet rows typed into a structure's fields and saved as ADO saves rows
+// added to a fabricated recordset, checked against ADO's own files; the separators, the
+// header's freedom, nulls, the locale; and every refusal naming its place and writing nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ado/CoRecordset.h"
+#include "ado/RecordsetCalls.h"
+#include "base/Exception.h"
+#include "base/Text.h"
+#include "com/Activation.h"
+#include "com/Bstr.h"
+#include "com/Locale.h"
+#include "com/VarConv.h"
+#include "tools/rsxml/DelimitedImport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const fs::path kGenerated = fs::path(PEDIDOS_FIXTURES_DIR) / "ado" / "generated";
+
+// ADO's file of rows added to a fabricated recordset, without its rows: the structure it
+// was made from.
+std::string WithoutRows(const std::string& file) {
+    const size_t begin = file.find("\t<rs:insert>");
+    const size_t end = file.find('\n', file.find("</rs:insert>"));
+    EXPECT_NE(end, std::string::npos) << "no inserted rows";
+    return file.substr(0, begin) + file.substr(end + 1);
+}
+
+// Every row's values as the English text of their automation conversion ("" for null).
+std::vector<std::string> Rows(const std::string& file) {
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    RecordsetOpenFile(rs.Get(), file);
+    std::vector<std::string> rows;
+    const LONG fields = RecordsetFieldCount(rs.Get());
+    for (LONG r = 1; r <= RecordsetRecordCount(rs.Get()); ++r) {
+        RecordsetSetAbsolutePosition(rs.Get(), r);
+        std::string row;
+        for (LONG f = 0; f < fields; ++f) {
+            const OleVariant value = FieldValue(RecordsetField(rs.Get(), f).Get());
+            OleVariant text;
+            if (!value.IsNull() &&
+                SUCCEEDED(VariantChangeTypeEx(text.Ptr(), value.Ptr(), 0x0409, 0, VT_BSTR))) {
+                row += Utf16ToAnsi(BstrView(text.Raw().bstrVal));
+            }
+            row += f + 1 < fields ? "|" : "";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class ImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        OverrideUserDefaultLCID(LCID_EN_US);
+        std::string pattern = (fs::temp_directory_path() / "pedidos-import-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        WriteFile(Path("lines_Str.xml"), WithoutRows(ReadFile(kGenerated / "nulls.xml")));
+    }
+    void TearDown() override {
+        OverrideUserDefaultLCID(0);
+        CoUninitialize();
+        fs::remove_all(folder);
+    }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+    // Imports `csv` into the structure `structure`; the error's text, "" on success.
+    std::string Import(const std::string& csv, const std::string& structure = "lines_Str.xml") {
+        WriteFile(Path("data.csv"), csv);
+        try {
+            ImportDelimited(Path(structure), Path("data.csv"), Path("out.xml"));
+        } catch (const Exception& e) {
+            return e.Message;
+        }
+        return {};
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ImportTest, WritesExactlyWhatAdoWritesForRowsAddedToAFabricatedRecordset) {
+    const std::string ado = ReadFile(kGenerated / "types_basic.xml");
+    WriteFile(Path("types_Str.xml"), WithoutRows(ado));
+    // The header in another order and case; values as a user types them in English.
+    ASSERT_EQ(Import("when_at,Id,flag,Amount,RATIO\r\n"
+                     "2/3/2001 4:05:06 AM,1,True,\"1,234.56\",3.14159\r\n"
+                     "12/31/1999 11:59:58 PM,-2,False,-7.89,-0.25\r\n",
+                     "types_Str.xml"),
+              "");
+    EXPECT_EQ(ReadFile(Path("out.xml")), ado);
+    EXPECT_EQ(Rows(Path("out.xml")),
+              (std::vector<std::string>{"1|-1|1234.56|3.14159|2/3/2001 4:05:06 AM",
+                                        "-2|0|-7.89|-0.25|12/31/1999 11:59:58 PM"}));
+}
+
+TEST_F(ImportTest, SeparatorsMarksQuotesNullsAndEmptyRows) {
+    struct Case {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"comma", "ID,MAYBE_TEXT,MAYBE_INT\n1,uno,10\n2,dos,20\n", {"1|uno|10", "2|dos|20"}},
+        {"TAB with a byte-order mark and CR LF",
+         "\xEF\xBB\xBFID\tMAYBE_TEXT\tMAYBE_INT\r\n1\tuno; dos, tres\t10\r\n",
+         {"1|uno; dos, tres|10"}},
+        {"semicolon, quoted separators, quotes and a line break",
+         "ID;MAYBE_TEXT\n1;\"a;b \"\"c\"\"\nd\"\n",
+         {"1|a;b \"c\"\nd|"}},
+        {"fields not named and empty cells stay null", "MAYBE_INT,ID\n,1\n7,2\n", {"1||", "2||7"}},
+        {"rows with every cell empty are skipped",
+         "ID,MAYBE_TEXT\n1,a\n,\n\n2,b\n",
+         {"1|a|", "2|b|"}},
+        {"non-ASCII text",
+         "ID,MAYBE_TEXT\n1,\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 \xC3\xB1\n",
+         {"1|\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 \xC3\xB1|"}},
+        {"a header and no rows", "ID,MAYBE_TEXT\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Import(c.csv), "");
+        EXPECT_EQ(Rows(Path("out.xml")), c.rows);
+        // Every row is a pending insert.
+        const std::string out = ReadFile(Path("out.xml"));
+        EXPECT_EQ(out.find("<rs:insert>") != std::string::npos, !c.rows.empty());
+    }
+}
+
+TEST_F(ImportTest, ValuesFollowTheLocaleAsTypingIntoTheGridDoes) {
+    WriteFile(Path("types_Str.xml"), WithoutRows(ReadFile(kGenerated / "types_basic.xml")));
+    OverrideUserDefaultLCID(LCID_ES_AR);
+    // Truth values take the platform's English words in every locale, as the grid does.
+    ASSERT_EQ(Import("ID;FLAG;AMOUNT;RATIO;WHEN_AT\n"
+                     "1;true;1.234,56;3,5;3/2/2001 16:05\n",
+                     "types_Str.xml"),
+              "");
+    EXPECT_EQ(Rows(Path("out.xml")),
+              (std::vector<std::string>{"1|-1|1234.56|3.5|2/3/2001 4:05:00 PM"}));
+    // In English the comma groups thousands.
+    OverrideUserDefaultLCID(LCID_EN_US);
+    ASSERT_EQ(Import("ID;FLAG;AMOUNT;RATIO;WHEN_AT\n1;0;0;3,5;1/1/2000\n", "types_Str.xml"), "");
+    EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{"1|0|0|35|1/1/2000"});
+}
+
+TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
+    const std::string csv = Path("data.csv");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"empty file", "",
+         csv + ": the file is empty; its first row must name fields of the "
+               "structure"},
+        {"unknown field", "ID,Nombre\n1,x\n",
+         csv + ", line 1, column 2: 'Nombre' is not a field of the structure (ID, MAYBE_TEXT, "
+               "MAYBE_INT)"},
+        {"field named twice", "ID,maybe_int,MAYBE_INT\n",
+         csv + ", line 1, column 3: field 'MAYBE_INT' is named twice, also in column 2"},
+        {"too many cells", "ID,MAYBE_INT\n1,2\n3,4,5\n",
+         csv + ", line 3: 3 values where the header names 2 fields"},
+        {"too few cells", "ID,MAYBE_INT\n1\n",
+         csv + ", line 2: 1 value where the header names 2 fields"},
+        {"not a number, after a quoted line break", "MAYBE_TEXT,ID\n\"a\nb\",1\nc,x\n",
+         csv + ", line 4, column 2 (ID): 'x' is not a valid integer value for field 'ID'"},
+        {"out of range", "ID\n99999999999\n",
+         csv + ", line 2, column 1 (ID): '99999999999' is not a valid value for field 'ID'. The "
+               "allowed range is -2147483648 to 2147483647"},
+        {"too long", "ID,MAYBE_TEXT\n1," + std::string(41, 'x') + "\n",
+         csv + ", line 2, column 2 (MAYBE_TEXT): '" + std::string(41, 'x') +
+             "' is too long for field 'MAYBE_TEXT': at most 40 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("out.xml"), "earlier contents");
+        EXPECT_EQ(Import(c.text), c.error);
+        EXPECT_EQ(ReadFile(Path("out.xml")), "earlier contents");
+    }
+    fs::remove(Path("out.xml"));
+    EXPECT_NE(Import("ID\nx\n"), "");
+    EXPECT_FALSE(fs::exists(Path("out.xml")));
+
+    // Files that cannot be read.
+    WriteFile(Path("data.csv"), "ID\n1\n");
+    EXPECT_THROW(ImportDelimited(Path("missing_Str.xml"), csv, Path("out.xml")), Exception);
+    try {
+        ImportDelimited(Path("lines_Str.xml"), Path("missing.csv"), Path("out.xml"));
+        ADD_FAILURE() << "a missing data file was imported";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, Path("missing.csv") + ": No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(Path("out.xml")));
+}
+
+}  // namespace
