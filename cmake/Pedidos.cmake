@@ -1,6 +1,7 @@
 # Project-wide compile settings, the install layout, and the functions every folder uses.
 
 include(GNUInstallDirs)
+include(GoogleTest)
 
 add_library(pedidos_warnings INTERFACE)
 target_compile_options(pedidos_warnings INTERFACE
@@ -75,10 +76,17 @@ function(pedidos_add_test)
     PEDIDOS_FIXTURES_DIR="${PEDIDOS_FIXTURES_DIR}"
     PEDIDOS_CONVERSIONS_DIR="${PEDIDOS_CONVERSIONS_DIR}"
     PEDIDOS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "LC_ALL=C.UTF-8" ${T_ENV})
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  # One CTest test per test case, so a failure names its case. The cases are listed when the
+  # tests run, not at build time, so a build never runs a test program. The program runs, for
+  # the listing as for each case, under env with the test environment (a GUI test program
+  # needs its offscreen platform even to list its cases).
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 600)
 endfunction()
