@@ -122,7 +122,11 @@ TEST(HostileInput, NulsComeBackWhereverTheyStandAndHoweverMany) {
     for (size_t i = 0; i < values.size(); ++i) {
         std::string expected = values[i];
         if (const size_t amp = expected.find("&amp;"); amp != std::string::npos) {
-            expected.replace(amp, 5, "&");
+            // Built by appending: g++ 12 at -O3 misreads replace() here as overlapping copies.
+            std::string unescaped = expected.substr(0, amp);
+            unescaped.push_back('&');
+            unescaped.append(expected, amp + 5, std::string::npos);
+            expected = std::move(unescaped);
         }
         EXPECT_EQ(rowset.Current().Text(static_cast<RowId>(i), 0), expected) << "row " << i;
     }
