@@ -141,9 +141,9 @@ struct DataTypeInfo {
     CellForm Form;
     uint8_t Flags;
 
-    bool Is(uint8_t flag) const { return (Flags & flag) != 0; }
-    bool IsText() const { return Form == CellForm::Text; }
-    bool IsBinary() const { return Form == CellForm::Binary; }
+    constexpr bool Is(uint8_t flag) const { return (Flags & flag) != 0; }
+    constexpr bool IsText() const { return Form == CellForm::Text; }
+    constexpr bool IsBinary() const { return Form == CellForm::Binary; }
 };
 
 namespace detail {
@@ -251,3 +251,8 @@ constexpr const DataTypeInfo* FindDeclaredScalar(std::string_view dtType, std::s
     }
     return fallback;
 }
+
+static_assert(FindDeclaredScalar("i4", "")->Type == adInteger &&
+                  FindDeclaredScalar("number", "")->Type == adVarNumeric &&
+                  FormOf(adVarWChar) == CellForm::Text,
+              "the type table answers at compile time");
