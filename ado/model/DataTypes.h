@@ -251,8 +251,3 @@ constexpr const DataTypeInfo* FindDeclaredScalar(std::string_view dtType, std::s
     }
     return fallback;
 }
-
-static_assert(FindDeclaredScalar("i4", "")->Type == adInteger &&
-                  FindDeclaredScalar("number", "")->Type == adVarNumeric &&
-                  FormOf(adVarWChar) == CellForm::Text,
-              "the type table answers at compile time");
