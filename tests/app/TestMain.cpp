@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/Application.h"
+#include "tests/support/PooledThreads.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,12 @@ int main(int argc, char** argv) {
         return RunInPrivateFolder(argv);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    TApplication application(argc, argv);
-    Application->Initialize();
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TApplication application(argc, argv);
+        Application->Initialize();
+        result = RUN_ALL_TESTS();
+    }
+    WaitForPooledThreadsToEnd();
+    return result;
 }

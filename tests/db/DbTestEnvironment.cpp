@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "forms/Application.h"
+#include "tests/support/PooledThreads.h"
 
 namespace {
 
@@ -19,7 +20,10 @@ class DbTestEnvironment : public ::testing::Environment {
         app_ = std::make_unique<TApplication>(argc, argv);
         app_->Initialize();
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        app_.reset();
+        WaitForPooledThreadsToEnd();
+    }
 
   private:
     std::unique_ptr<TApplication> app_;

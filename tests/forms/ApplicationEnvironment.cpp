@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "forms/Application.h"
+#include "tests/support/PooledThreads.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ char* argv[] = {programName, nullptr};
 class ApplicationEnvironment : public ::testing::Environment {
   public:
     void SetUp() override { app_ = std::make_unique<TApplication>(argc, argv); }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        app_.reset();
+        WaitForPooledThreadsToEnd();
+    }
 
   private:
     std::unique_ptr<TApplication> app_;
