@@ -57,7 +57,7 @@ size_t SkipMarkup(std::string_view text, size_t pos, int& depthChange) {
 
 }  // namespace
 
-std::optional<DataChunks::Split> DataChunks::Find(std::string_view text, size_t targetBytes) {
+std::optional<DataChunks::Split> DataChunks::Locate(std::string_view text) {
     const size_t start = text.find(kStart);
     const size_t end = text.rfind(kEnd);
     if (start == std::string_view::npos || end == std::string_view::npos ||
@@ -67,6 +67,39 @@ std::optional<DataChunks::Split> DataChunks::Find(std::string_view text, size_t 
     Split split;
     split.ContentBegin = start + kStart.size();
     split.ContentEnd = end;
+    return split;
+}
+
+size_t DataChunks::Close(std::string_view text, size_t pos, int depth, size_t& lastStart) {
+    while (true) {
+        const void* open = std::memchr(text.data() + pos, '<', text.size() - pos);
+        if (!open) {
+            return std::string_view::npos;
+        }
+        int change;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(open) - text.data());
+        pos = SkipMarkup(text, at, change);
+        if (pos == std::string_view::npos) {
+            return pos;
+        }
+        depth += change;
+        if (depth < 0) {
+            return std::string_view::npos;
+        }
+        if (depth == 0) {
+            lastStart = at;
+            return pos;
+        }
+    }
+}
+
+std::optional<DataChunks::Split> DataChunks::Find(std::string_view text, size_t targetBytes) {
+    std::optional<Split> located = Locate(text);
+    if (!located) {
+        return std::nullopt;
+    }
+    Split& split = *located;
+    const size_t end = split.ContentEnd;
     const std::string_view content = text.substr(0, end);
     size_t pos = split.ContentBegin;
     size_t runStart = pos;
@@ -97,5 +130,5 @@ std::optional<DataChunks::Split> DataChunks::Find(std::string_view text, size_t 
     if (split.Ends.empty() || split.Ends.back() != split.ContentEnd) {
         split.Ends.push_back(split.ContentEnd);
     }
-    return split;
+    return located;
 }

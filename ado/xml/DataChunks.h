@@ -26,4 +26,15 @@ class DataChunks {
     // nullopt when the text has no data section spelled as ADO spells it, or its content
     // is not a balanced run of elements.
     static std::optional<Split> Find(std::string_view text, size_t targetBytes = kTargetBytes);
+
+    // The content between the first "<rs:data>" and the last "</rs:data>" (no Ends); nullopt
+    // when there is none.
+    static std::optional<Split> Locate(std::string_view text);
+
+    // Steps over the markup from text[pos] on, with `depth` elements open there, to the
+    // markup that leaves none open: at depth 0 one whole element (or comment, CDATA or
+    // processing instruction), at depth 1 the rest of the enclosing element's content up to
+    // its end tag. Returns the offset after that markup and sets `lastStart` to where it
+    // starts; npos when the text ends first or holds markup not expected in a data section.
+    static size_t Close(std::string_view text, size_t pos, int depth, size_t& lastStart);
 };

@@ -1,25 +1,16 @@
 #include "ado/xml/DataReader.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
+#include "ado/xml/DataChunks.h"
 #include "ado/xml/RowsetReader.h"
+#include "ado/xml/TagScanner.h"
 #include "ado/xml/ValueParser.h"
 
 namespace {
-
-// Whether a NUL-terminated name equals `expected`, without measuring the name first.
-bool SameName(const std::string& expected, const char* name) {
-    const size_t n = expected.size();
-    for (size_t i = 0; i < n; ++i) {
-        // A shorter name ends in its NUL, which differs from every character of `expected`.
-        if (name[i] != expected[i]) {
-            return false;
-        }
-    }
-    return name[n] == '\0';
-}
 
 // What a row gave a column so far.
 constexpr uint8_t kValueGiven = 1;
@@ -32,46 +23,102 @@ enum class RowMode {
     Changes,
 };
 
+using Attributes = std::span<const TagAttribute>;
+
 class Reader {
   public:
-    Reader(const XmlInput& input, XmlNamespaces& ns) : input_(input), ns_(ns) {}
+    Reader(XmlInput& input, XmlNamespaces& ns) : input_(input), ns_(ns) {}
 
     AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
+    std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to);
 
   private:
+    // One element of the data section: a row, an rs:update, rs:insert or rs:delete group;
+    // anything else is ignored.
+    AdoResult ReadItem(pugi::xml_node item, const RowsetLayout& layout);
     AdoResult ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId row, RowMode mode,
                       int depth);
+    // The attributes of one row into its cells. `element` is the row's name as written, for
+    // the place of an error.
+    AdoResult StoreRow(Attributes attributes, const char* element, const RowsetLayout& layout,
+                       RowId row, RowMode mode, int depth);
     AdoResult ReadGroup(pugi::xml_node group, const RowsetLayout& layout, RowStatus status);
     bool IsRow(pugi::xml_node node, const RowsetLayout& layout) const;
-    AdoResult BadValue(const RowsetLayout& layout, size_t column, pugi::xml_attribute a,
+    bool IsRowName(std::string_view name, const RowsetLayout& layout);
+    // The columns of the layout's rowset that may not be null.
+    const std::vector<size_t>& Required(const RowsetLayout& layout);
+    AdoResult BadValue(const RowsetLayout& layout, size_t column, const TagAttribute& a,
                        std::string_view text, const std::string& why) const;
-    // Whether an attribute before `a` in its row has the same name (XML allows a name once
-    // per element).
-    static bool Repeated(pugi::xml_node row, pugi::xml_attribute a);
-    AdoResult RepeatedAttribute(pugi::xml_attribute a) const;
+    // Whether an attribute before the i-th of its row has the same name (XML allows a name
+    // once per element).
+    static bool Repeated(Attributes attributes, size_t i);
+    AdoResult RepeatedAttribute(const TagAttribute& a) const;
 
-    const XmlInput& input_;
+    // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
+    // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
+    std::optional<AdoResult> ScanGroup(std::string_view content, size_t& pos,
+                                       const ScannedTag& group, const RowsetLayout& layout,
+                                       RowStatus status);
+    std::optional<AdoResult> ScanUpdate(std::string_view content, size_t& pos,
+                                        const ScannedTag& update, const RowsetLayout& layout);
+    // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
+    // rest of the enclosing group (read as its rows with `status`), up to its end tag, whose
+    // start `pos` is then left at.
+    std::optional<AdoResult> ParseRest(std::string_view content, size_t& pos, int depth,
+                                       const RowsetLayout& layout, RowStatus status);
+
+    XmlInput& input_;
     XmlNamespaces& ns_;
     std::string scratch_;
     std::string why_;
     std::vector<std::vector<uint8_t>> seen_;
     // Names of the row's attributes that are no column, kept only while a row has any.
     std::unordered_set<std::string_view> others_;
+    // The attributes of the row the parser gave, and of the tags the scanner reads (an
+    // rs:update's original row and its changes apart).
+    std::vector<TagAttribute> attributes_;
+    std::vector<TagAttribute> original_;
+    std::vector<TagAttribute> changes_;
+    // The last row name found to name a row, so the rows that follow it compare one string.
+    std::string_view rowName_;
+    pugi::xml_document parsed_;
+    std::vector<std::pair<const RowsetLayout*, std::vector<size_t>>> required_;
+    // The top-level layout's attribute names, for the scanner to expect (null when one of
+    // them is no XML name, so that only the parser decides about such a row).
+    std::vector<ExpectedName> expectedNames_;
+    const std::vector<ExpectedName>* expected_ = nullptr;
 };
 
-bool Reader::Repeated(pugi::xml_node row, pugi::xml_attribute a) {
-    for (pugi::xml_attribute b = row.first_attribute(); b != a; b = b.next_attribute()) {
-        if (std::strcmp(b.name(), a.name()) == 0) {
+const std::vector<size_t>& Reader::Required(const RowsetLayout& layout) {
+    for (const auto& [known, columns] : required_) {
+        if (known == &layout) {
+            return columns;
+        }
+    }
+    std::vector<size_t> columns;
+    const Rowset& rowset = *layout.Target;
+    for (size_t column = 0; column < rowset.FieldCount(); ++column) {
+        const FieldDef& field = rowset.Field(column);
+        if (field.Type != adChapter && !field.Has(adFldIsNullable) && !field.Has(adFldMayBeNull)) {
+            columns.push_back(column);
+        }
+    }
+    return required_.emplace_back(&layout, std::move(columns)).second;
+}
+
+bool Reader::Repeated(Attributes attributes, size_t i) {
+    for (size_t j = 0; j < i; ++j) {
+        if (attributes[j].Name == attributes[i].Name) {
             return true;
         }
     }
     return false;
 }
 
-AdoResult Reader::RepeatedAttribute(pugi::xml_attribute a) const {
-    return AdoResult::Failure(AdoError::NotARecordset, "the attribute '" + std::string(a.name()) +
+AdoResult Reader::RepeatedAttribute(const TagAttribute& a) const {
+    return AdoResult::Failure(AdoError::NotARecordset, "the attribute '" + std::string(a.Name) +
                                                            "' appears twice in one row at " +
-                                                           input_.Where(a.name()));
+                                                           input_.Where(a.Name.data()));
 }
 
 bool Reader::IsRow(pugi::xml_node node, const RowsetLayout& layout) const {
@@ -82,23 +129,45 @@ bool Reader::IsRow(pugi::xml_node node, const RowsetLayout& layout) const {
     return space == XmlNs::RowsetSchema && local == layout.ElementName;
 }
 
-AdoResult Reader::BadValue(const RowsetLayout& layout, size_t column, pugi::xml_attribute a,
+bool Reader::IsRowName(std::string_view name, const RowsetLayout& layout) {
+    if (name == rowName_) {
+        return true;
+    }
+    const auto [space, local] = ns_.Element(name);
+    if (space != XmlNs::RowsetSchema || local != layout.ElementName) {
+        return false;
+    }
+    rowName_ = name;
+    return true;
+}
+
+AdoResult Reader::BadValue(const RowsetLayout& layout, size_t column, const TagAttribute& a,
                            std::string_view text, const std::string& why) const {
     std::string shown(text.substr(0, 60));
     if (text.size() > 60) {
         shown += "...";
     }
     return AdoResult::Failure(AdoError::ProviderFailed,
-                              input_.Where(a.value()) + ": '" + shown + "' for column '" +
+                              input_.Where(a.Value.data()) + ": '" + shown + "' for column '" +
                                   layout.Target->Field(column).Name + "' is not " + why);
 }
 
 AdoResult Reader::ReadData(pugi::xml_node data, const RowsetLayout& layout) {
     const size_t mark = ns_.Enter(data, input_);
-    Rowset& rowset = *layout.Target;
     for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
+        if (AdoResult r = ReadItem(child, layout); !r) {
+            return r;
+        }
+    }
+    ns_.Leave(mark);
+    return AdoResult::Success();
+}
+
+AdoResult Reader::ReadItem(pugi::xml_node child, const RowsetLayout& layout) {
+    Rowset& rowset = *layout.Target;
+    {
         if (child.type() != pugi::node_element) {
-            continue;
+            return AdoResult::Success();
         }
         const size_t inner = ns_.Enter(child, input_);
         const auto [space, local] = ns_.Element(child.name());
@@ -146,12 +215,8 @@ AdoResult Reader::ReadData(pugi::xml_node data, const RowsetLayout& layout) {
             r = ReadGroup(child, layout, RowStatus::Deleted);
         }
         ns_.Leave(inner);
-        if (!r) {
-            return r;
-        }
+        return r;
     }
-    ns_.Leave(mark);
-    return AdoResult::Success();
 }
 
 AdoResult Reader::ReadGroup(pugi::xml_node group, const RowsetLayout& layout, RowStatus status) {
@@ -171,6 +236,43 @@ AdoResult Reader::ReadGroup(pugi::xml_node group, const RowsetLayout& layout, Ro
 
 AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId row, RowMode mode,
                           int depth) {
+    attributes_.clear();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        attributes_.push_back({a.name(), a.value()});
+    }
+    if (AdoResult r = StoreRow(attributes_, node.name(), layout, row, mode, depth); !r) {
+        return r;
+    }
+    Rowset& rowset = *layout.Target;
+    const size_t columns = rowset.FieldCount();
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        for (size_t column = 0; column < columns; ++column) {
+            const RowsetLayout* childLayout = layout.Children[column].get();
+            if (!childLayout || childLayout->ElementName != child.name()) {
+                continue;
+            }
+            if (depth >= RowsetReader::kMaxDepth) {
+                return AdoResult::Failure(AdoError::NotARecordset, "rows nest too deeply");
+            }
+            const size_t mark = ns_.Enter(child, input_);
+            const RowId childRow = childLayout->Target->AppendStoredRow(RowStatus::Unchanged);
+            AdoResult r = ReadRow(child, *childLayout, childRow, RowMode::Full, depth + 1);
+            ns_.Leave(mark);
+            if (!r) {
+                return r;
+            }
+            rowset.AppendChapterRow(row, column, childRow);
+            break;
+        }
+    }
+    return AdoResult::Success();
+}
+
+AdoResult Reader::StoreRow(Attributes attributes, const char* element, const RowsetLayout& layout,
+                           RowId row, RowMode mode, int depth) {
     Rowset& rowset = *layout.Target;
     RowStore& store = rowset.Current();
     const size_t columns = rowset.FieldCount();
@@ -187,13 +289,17 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
     bool duplicateFlag = false;
     bool forceNull = false;
     size_t next = 0;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const TagAttribute& a = attributes[i];
+        const std::string_view name = a.Name;
         // Columns usually come in schema order: try the next one before anything else.
         size_t column = columns;
-        if (next < columns && SameName(layout.AttributeNames[next], name)) {
+        if (a.Expected < columns) {
+            // The scanner found it where the layout's names expected it.
+            column = a.Expected;
+        } else if (next < columns && layout.AttributeNames[next] == name) {
             column = next;
-        } else if (std::strchr(name, ':')) {
+        } else if (name.find(':') != std::string_view::npos) {
             const auto [space, local] = ns_.Attribute(name);
             if (space != XmlNs::Rowset || (local != "duplicate" && local != "forcenull")) {
                 if (!others_.insert(name).second) {
@@ -202,12 +308,12 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
                 continue;
             }
             bool& given = local == "duplicate" ? duplicateFlag : forceNull;
-            if (given && Repeated(node, a)) {
+            if (given && Repeated(attributes, i)) {
                 return RepeatedAttribute(a);
             }
             given = true;
             std::string_view list;
-            if (!input_.Value(a, scratch_, list, why_)) {
+            if (!input_.Value(a.Value, scratch_, list, why_)) {
                 return AdoResult::Failure(AdoError::NotARecordset, why_);
             }
             if (local == "duplicate") {
@@ -249,13 +355,13 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
         }
         // A second value for a column is rare (a column named both ways); a repeated name
         // is malformed.
-        if ((seen[column] & kValueGiven) != 0 && Repeated(node, a)) {
+        if ((seen[column] & kValueGiven) != 0 && Repeated(attributes, i)) {
             return RepeatedAttribute(a);
         }
         next = column + 1;
         const FieldDef& field = rowset.Field(column);
-        std::string_view text;
-        if (!input_.Value(a, scratch_, text, why_)) {
+        std::string_view text = a.Value;
+        if ((a.Reference || input_.HasNuls()) && !input_.Value(a.Value, scratch_, text, why_)) {
             return AdoResult::Failure(AdoError::NotARecordset, why_);
         }
         if (!ValueParser::Store(field, text, store, row, column, why_)) {
@@ -268,46 +374,204 @@ AdoResult Reader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId
     }
     // A column that may not be null needs a value in every full row, and in a change row
     // wherever the row gives it one (a forced null or an empty binary value is none).
-    for (size_t column = 0; column < columns; ++column) {
+    for (const size_t column : Required(layout)) {
         const FieldDef& field = rowset.Field(column);
-        if (field.Type == adChapter || field.Has(adFldIsNullable) || field.Has(adFldMayBeNull) ||
-            !store.IsNull(row, column) || (mode == RowMode::Changes && !seen[column])) {
+        if (!store.IsNull(row, column) || (mode == RowMode::Changes && !seen[column])) {
             continue;
         }
         return AdoResult::Failure(AdoError::ProviderFailed,
-                                  input_.Where(node.name()) + ": the row has no value for " +
+                                  input_.Where(element) + ": the row has no value for " +
                                       "column '" + field.Name + "', which may not be null");
-    }
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        for (size_t column = 0; column < columns; ++column) {
-            const RowsetLayout* childLayout = layout.Children[column].get();
-            if (!childLayout || childLayout->ElementName != child.name()) {
-                continue;
-            }
-            if (depth >= RowsetReader::kMaxDepth) {
-                return AdoResult::Failure(AdoError::NotARecordset, "rows nest too deeply");
-            }
-            const size_t mark = ns_.Enter(child, input_);
-            const RowId childRow = childLayout->Target->AppendStoredRow(RowStatus::Unchanged);
-            AdoResult r = ReadRow(child, *childLayout, childRow, RowMode::Full, depth + 1);
-            ns_.Leave(mark);
-            if (!r) {
-                return r;
-            }
-            rowset.AppendChapterRow(row, column, childRow);
-            break;
-        }
     }
     return AdoResult::Success();
 }
 
+std::optional<AdoResult> Reader::ParseRest(std::string_view content, size_t& pos, int depth,
+                                           const RowsetLayout& layout, RowStatus status) {
+    size_t lastStart = 0;
+    size_t end;
+    if (content[pos] != '<') {
+        // Text between elements, which the parser reads as text and the reader ignores.
+        const void* open = std::memchr(content.data() + pos, '<', content.size() - pos);
+        end = open ? static_cast<size_t>(static_cast<const char*>(open) - content.data())
+                   : content.size();
+        lastStart = end;
+    } else {
+        end = DataChunks::Close(content, pos, depth, lastStart);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    // A group's end tag is its own to check; the parser gets what lies before it.
+    const size_t parseEnd = depth == 0 ? end : lastStart;
+    if (AdoResult r = input_.ParseCopy(pos, parseEnd, parsed_); !r) {
+        return r;
+    }
+    pos = parseEnd;
+    return depth == 0 ? ReadData(parsed_, layout) : ReadGroup(parsed_, layout, status);
+}
+
+std::optional<AdoResult> Reader::ScanGroup(std::string_view content, size_t& pos,
+                                           const ScannedTag& group, const RowsetLayout& layout,
+                                           RowStatus status) {
+    ScannedTag tag;
+    pos = group.End;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size()) {
+            return std::nullopt;
+        }
+        if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
+            if (tag.Type == ScannedTag::Kind::End) {
+                if (tag.Name != group.Name) {
+                    return std::nullopt;
+                }
+                pos = tag.End;
+                return AdoResult::Success();
+            }
+            if (tag.Type == ScannedTag::Kind::Empty) {
+                if (IsRowName(tag.Name, layout)) {
+                    const RowId row = layout.Target->AppendStoredRow(status);
+                    if (AdoResult r =
+                            StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0);
+                        !r) {
+                        return r;
+                    }
+                }
+                pos = tag.End;
+                continue;
+            }
+        }
+        // The rest of the group is the parser's, up to the group's end tag, which must then
+        // be one the scanner reads.
+        if (std::optional<AdoResult> r = ParseRest(content, pos, 1, layout, status); !r || !*r) {
+            return r;
+        }
+        if (!TagScanner::Scan(content, pos, tag, attributes_) ||
+            tag.Type != ScannedTag::Kind::End || tag.Name != group.Name) {
+            return std::nullopt;
+        }
+        pos = tag.End;
+        return AdoResult::Success();
+    }
+}
+
+std::optional<AdoResult> Reader::ScanUpdate(std::string_view content, size_t& pos,
+                                            const ScannedTag& update, const RowsetLayout& layout) {
+    // <rs:update> <rs:original> row </rs:original> [row] </rs:update>, white space between;
+    // any other shape is the parser's.
+    ScannedTag tag;
+    auto next = [&](size_t from, std::vector<TagAttribute>& attributes) {
+        from = TagScanner::SkipSpace(content, from);
+        return from < content.size() && content[from] == '<' &&
+               TagScanner::Scan(content, from, tag, attributes, expected_);
+    };
+    const auto is = [&](ScannedTag::Kind kind, std::string_view local) {
+        if (tag.Type != kind) {
+            return false;
+        }
+        const auto [space, name] = ns_.Element(tag.Name);
+        return space == XmlNs::Rowset && name == local;
+    };
+    const auto isRow = [&] {
+        return tag.Type == ScannedTag::Kind::Empty && IsRowName(tag.Name, layout);
+    };
+    bool plain = next(update.End, attributes_) && is(ScannedTag::Kind::Start, "original");
+    const std::string_view originalName = tag.Name;
+    const char* originalRow = nullptr;
+    const char* changesRow = nullptr;
+    changes_.clear();
+    plain = plain && next(tag.End, original_) && isRow();
+    if (plain) {
+        originalRow = tag.Name.data();
+        plain = next(tag.End, attributes_) && tag.Type == ScannedTag::Kind::End &&
+                tag.Name == originalName && next(tag.End, changes_);
+    }
+    if (plain && isRow()) {
+        changesRow = tag.Name.data();
+        plain = next(tag.End, attributes_);
+    } else {
+        changes_.clear();
+    }
+    plain = plain && tag.Type == ScannedTag::Kind::End && tag.Name == update.Name;
+    if (!plain) {
+        return ParseRest(content, pos, 0, layout, RowStatus::Unchanged);
+    }
+    pos = tag.End;
+    Rowset& rowset = *layout.Target;
+    const RowId row = rowset.AppendStoredRow(RowStatus::Unchanged);
+    if (AdoResult r = StoreRow(original_, originalRow, layout, row, RowMode::Full, 0); !r) {
+        return r;
+    }
+    rowset.KeepOriginal(row);
+    if (changesRow) {
+        return StoreRow(changes_, changesRow, layout, row, RowMode::Changes, 0);
+    }
+    return AdoResult::Success();
+}
+
+std::optional<AdoResult> Reader::ScanData(const RowsetLayout& layout, size_t from, size_t to) {
+    const std::string_view content = input_.Text().substr(0, to);
+    expected_ = &expectedNames_;
+    for (const std::string& name : layout.AttributeNames) {
+        expectedNames_.emplace_back(name);
+        if (!name.empty() && !TagScanner::IsName(name)) {
+            expected_ = nullptr;
+        }
+    }
+    ScannedTag tag;
+    size_t pos = from;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size()) {
+            return AdoResult::Success();
+        }
+        std::optional<AdoResult> r;
+        if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
+            if (tag.Type == ScannedTag::Kind::Empty) {
+                // Any other empty element is one the reader ignores.
+                r = AdoResult::Success();
+                if (IsRowName(tag.Name, layout)) {
+                    const RowId row = layout.Target->AppendStoredRow(RowStatus::Unchanged);
+                    r = StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0);
+                }
+                pos = tag.End;
+            } else if (tag.Type == ScannedTag::Kind::End) {
+                return std::nullopt;
+            } else if (const auto [space, local] = ns_.Element(tag.Name);
+                       space == XmlNs::Rowset && (local == "insert" || local == "delete")) {
+                r = ScanGroup(content, pos, tag, layout,
+                              local == "insert" ? RowStatus::Inserted : RowStatus::Deleted);
+                if (!r) {
+                    return r;
+                }
+            } else if (space == XmlNs::Rowset && local == "update") {
+                r = ScanUpdate(content, pos, tag, layout);
+                if (!r) {
+                    return r;
+                }
+            }
+        }
+        if (!r) {
+            // Not a row or group the scanner reads: the parser's, whole.
+            r = ParseRest(content, pos, 0, layout, RowStatus::Unchanged);
+        }
+        if (!r || !*r) {
+            return r;
+        }
+    }
+}
+
 }  // namespace
 
-AdoResult DataReader::Read(pugi::xml_node data, const XmlInput& input, XmlNamespaces& ns,
+AdoResult DataReader::Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& ns,
                            const RowsetLayout& layout) {
     Reader reader(input, ns);
     return reader.ReadData(data, layout);
+}
+
+std::optional<AdoResult> DataReader::Scan(XmlInput& input, XmlNamespaces& ns,
+                                          const RowsetLayout& layout, size_t from, size_t to) {
+    Reader reader(input, ns);
+    return reader.ScanData(layout, from, to);
 }

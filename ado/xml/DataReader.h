@@ -4,6 +4,8 @@
 // rs:delete groups, rs:forcenull lists, and child rows of chapter columns (with
 // rs:duplicate). Attributes and elements the schema does not define are ignored.
 
+#include <optional>
+
 #include "ado/model/AdoResult.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
@@ -13,6 +15,14 @@ class DataReader {
     // Fails with AdoError::ProviderFailed when a value does not convert to its column's
     // type or a row lacks a value that its column requires (neither nullable nor may be
     // null), and with AdoError::NotARecordset for an rs:update without its rs:original.
-    static AdoResult Read(pugi::xml_node data, const XmlInput& input, XmlNamespaces& ns,
+    static AdoResult Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& ns,
                           const RowsetLayout& layout);
+
+    // Reads the data section's content, Text()[from, to), straight from the text where it
+    // holds rows and groups as ADO writes them, and hands each other element to the XML
+    // parser (from a copy: the text is left as it is). Needs namespaces that no element of
+    // the content declares (XmlNamespaces::Frozen). Fails as Read; nullopt when the content
+    // is not balanced markup, for the caller to parse the whole document and report it.
+    static std::optional<AdoResult> Scan(XmlInput& input, XmlNamespaces& ns,
+                                         const RowsetLayout& layout, size_t from, size_t to);
 };

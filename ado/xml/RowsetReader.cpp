@@ -59,22 +59,20 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 }
 
 // The usual path: the document without its data content is parsed first, then the content
-// one run of rows at a time. nullopt when the file is not laid out for it (nothing has been
-// parsed in place then, so the caller can parse the whole document).
-std::optional<AdoResult> LoadInRuns(XmlInput& input, Rowset& built) {
-    if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
-        // Small enough that one tree costs less than finding the runs.
-        return std::nullopt;
-    }
-    const std::optional<DataChunks::Split> split = DataChunks::Find(input.Text());
-    if (!split || !input.ParseHead(split->ContentBegin, split->ContentEnd)) {
+// is read from the text: rows straight from it, other elements through the parser, or, when
+// an element inside declares namespaces, one run of rows at a time through the parser.
+// nullopt when the file is not laid out for it (the text is then still as it was, so the
+// caller can parse the whole document).
+std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built) {
+    const std::optional<DataChunks::Split> located = DataChunks::Locate(input.Text());
+    if (!located || !input.ParseHead(located->ContentBegin, located->ContentEnd)) {
         return std::nullopt;
     }
     XmlNamespaces ns;
     ns.Enter(input.Root(), input);
     Sections sections;
     if (!FindSections(input, ns, sections) || sections.data.first_child() ||
-        input.OffsetOf(sections.data.name()) != split->ContentBegin - 8) {
+        input.OffsetOf(sections.data.name()) != located->ContentBegin - 8) {
         // The literal "<rs:data>" was not the data element the document parses to.
         return std::nullopt;
     }
@@ -83,6 +81,17 @@ std::optional<AdoResult> LoadInRuns(XmlInput& input, Rowset& built) {
         return r;
     }
     const size_t mark = ns.Enter(sections.data, input);
+    if (ns.Frozen()) {
+        return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd);
+    }
+    if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
+        // Small enough that one tree costs less than finding the runs.
+        return std::nullopt;
+    }
+    const std::optional<DataChunks::Split> split = DataChunks::Find(input.Text());
+    if (!split) {
+        return std::nullopt;
+    }
     pugi::xml_document run;
     size_t from = split->ContentBegin;
     for (size_t to : split->Ends) {
@@ -115,13 +124,19 @@ AdoResult LoadWhole(XmlInput& input, Rowset& built) {
     return DataReader::Read(sections.data, input, ns, layout);
 }
 
-AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out) {
+enum class Reading { Usual, ByParser };
+
+AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out,
+                    Reading reading = Reading::Usual) {
     XmlInput input;
     if (AdoResult r = input.Decode(std::move(bytes), size); !r) {
         return r;
     }
     Rowset built;
-    std::optional<AdoResult> r = LoadInRuns(input, built);
+    std::optional<AdoResult> r;
+    if (reading == Reading::Usual) {
+        r = LoadWithHead(input, built);
+    }
     if (!r) {
         built = Rowset();
         r = LoadWhole(input, built);
@@ -141,19 +156,27 @@ AdoResult TooLarge(const std::string& what) {
         what + " is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
 }
 
-}  // namespace
-
-AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) try {
-    if (bytes.size() > kMaxInputBytes) {
+AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading) try {
+    if (bytes.size() > RowsetReader::kMaxInputBytes) {
         return TooLarge("the source");
     }
     auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out);
+    return LoadBytes(std::move(copy), bytes.size(), out, reading);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
+}
+
+}  // namespace
+
+AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) {
+    return LoadCopy(bytes, out, Reading::Usual);
+}
+
+AdoResult RowsetReader::LoadByParser(std::string_view bytes, Rowset& out) {
+    return LoadCopy(bytes, out, Reading::ByParser);
 }
 
 AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {

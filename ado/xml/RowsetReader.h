@@ -37,4 +37,8 @@ class RowsetReader {
     static AdoResult Load(std::string_view bytes, Rowset& out);
     // Reads the whole file, then as Load.
     static AdoResult LoadFile(const std::string& path, Rowset& out);
+
+    // As Load, with the whole document through the XML parser, never reading rows straight
+    // from the text: the reference that reading straight is checked against.
+    static AdoResult LoadByParser(std::string_view bytes, Rowset& out);
 };

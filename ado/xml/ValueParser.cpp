@@ -110,6 +110,19 @@ bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore& store,
 }  // namespace
 
 bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
+    // Up to 18 plain digits, the usual spelling, need no general conversion.
+    const size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 18) {
+        int64_t v = 0;
+        size_t k = sign;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+            v = v * 10 + (text[k++] - '0');
+        }
+        if (k == text.size()) {
+            out = sign ? -v : v;
+            return true;
+        }
+    }
     text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);

@@ -6,6 +6,10 @@
 
 #include "ado/xml/Utf8Check.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kMaskedNul = '\x01';
@@ -186,6 +190,16 @@ size_t XmlInput::MaskNuls(bool validate) {
     constexpr uint64_t kHighBits = 0x8080808080808080;
     size_t i = begin_;
     while (i < size_) {
+#ifdef __SSE2__
+        if (i + 16 <= size_) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i zeros = _mm_cmpeq_epi8(block, _mm_setzero_si128());
+            if (_mm_movemask_epi8(_mm_or_si128(block, zeros)) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 8 <= size_) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
@@ -276,6 +290,16 @@ AdoResult XmlInput::ParseChunk(size_t from, size_t to, pugi::xml_document& chunk
     return CheckParsed(parsed, from);
 }
 
+AdoResult XmlInput::ParseCopy(size_t from, size_t to, pugi::xml_document& chunk) {
+    chunk.reset();
+    copy_.assign(Text().substr(from, to - from));
+    copyFrom_ = from;
+    const pugi::xml_parse_result parsed =
+        chunk.load_buffer_inplace(copy_.data(), copy_.size(),
+                                  pugi::parse_minimal | pugi::parse_fragment, pugi::encoding_utf8);
+    return CheckParsed(parsed, from);
+}
+
 bool XmlInput::DeclaresNoNamespaceAfter(size_t offset) const {
     const std::string_view text = Text();
     return offset <= text.size() && text.find("xmlns", offset) == std::string_view::npos;
@@ -290,6 +314,9 @@ size_t XmlInput::OffsetOf(const char* position) const {
         const auto offset = static_cast<size_t>(position - head_.data());
         return offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2;
     }
+    if (!copy_.empty() && position >= copy_.data() && position <= copy_.data() + copy_.size()) {
+        return copyFrom_ + static_cast<size_t>(position - copy_.data());
+    }
     return std::string_view::npos;
 }
 
@@ -298,6 +325,7 @@ void XmlInput::Clear() {
     text_.reset();
     size_ = 0;
     std::string().swap(head_);
+    std::string().swap(copy_);
     begin_ = 0;
     nuls_.Clear();
 }
@@ -312,8 +340,13 @@ std::string XmlInput::Where(const char* position) const {
 
 bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
                      std::string& why) const {
-    const char* raw = attribute.value();
-    const size_t length = std::strlen(raw);
+    return Value(std::string_view(attribute.value()), scratch, out, why);
+}
+
+bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_view& out,
+                     std::string& why) const {
+    const char* raw = value.data();
+    const size_t length = value.size();
     // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
     const size_t offset = nuls_.Any() ? OffsetOf(raw) : std::string_view::npos;
     const size_t base = offset == std::string_view::npos ? 0 : offset + begin_;
@@ -334,6 +367,17 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
     scratch.clear();
     scratch.reserve(length);
     for (size_t i = 0; i < length; ++i) {
+        if (!hasNul) {
+            // The text up to the next reference at once.
+            const void* next = std::memchr(raw + i, '&', length - i);
+            const size_t stop =
+                next ? static_cast<size_t>(static_cast<const char*>(next) - raw) : length;
+            scratch.append(raw + i, stop - i);
+            i = stop;
+            if (i == length) {
+                break;
+            }
+        }
         const char c = raw[i];
         if (c == kMaskedNul && hasNul && nuls_.Test(base + i)) {
             scratch.push_back('\0');
@@ -447,8 +491,7 @@ XmlNs XmlNamespaces::Lookup(std::string_view prefix) const {
     return prefix.empty() ? XmlNs::None : XmlNs::Other;
 }
 
-std::pair<XmlNs, std::string_view> XmlNamespaces::Element(const char* qname) const {
-    const std::string_view name(qname);
+std::pair<XmlNs, std::string_view> XmlNamespaces::Element(std::string_view name) const {
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
         return {Lookup({}), name};
@@ -456,8 +499,7 @@ std::pair<XmlNs, std::string_view> XmlNamespaces::Element(const char* qname) con
     return {Lookup(name.substr(0, colon)), name.substr(colon + 1)};
 }
 
-std::pair<XmlNs, std::string_view> XmlNamespaces::Attribute(const char* qname) const {
-    const std::string_view name(qname);
+std::pair<XmlNs, std::string_view> XmlNamespaces::Attribute(std::string_view name) const {
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
         return {XmlNs::None, name};

@@ -47,10 +47,14 @@ class XmlInput {
     // cannot be parsed again afterwards. AdoError::NotARecordset when it is malformed.
     AdoResult ParseChunk(size_t from, size_t to, pugi::xml_document& chunk);
 
+    // Parses a copy of Text()[from, to) as a run of elements into `chunk`, leaving the text
+    // as it is. The copy lives until the next ParseCopy or Clear. Errors as ParseChunk.
+    AdoResult ParseCopy(size_t from, size_t to, pugi::xml_document& chunk);
+
     pugi::xml_node Root() const { return document_.document_element(); }
 
-    // The offset in Text() of a position inside the parsed head, the whole document or a
-    // chunk; npos for anything else.
+    // The offset in Text() of a position inside the parsed head, the whole document, a
+    // chunk or the last copy; npos for anything else.
     size_t OffsetOf(const char* position) const;
 
     // An attribute's value with character references replaced and NULs restored. false
@@ -58,6 +62,12 @@ class XmlInput {
     // needs replacing, else of `scratch`.
     bool Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
                std::string& why) const;
+    // The same for a value as stored in Text() or in the last copy.
+    bool Value(std::string_view raw, std::string& scratch, std::string_view& out,
+               std::string& why) const;
+
+    // Whether the text held any NUL (else a value without references is its own text).
+    bool HasNuls() const { return nuls_.Any(); }
 
     // "line L, column C" of a position inside an attribute value or a name.
     std::string Where(const char* position) const;
@@ -89,6 +99,9 @@ class XmlInput {
     std::string head_;
     size_t headFirst_ = 0;
     size_t headRest_ = 0;
+    // ParseCopy's copy, of Text() from copyFrom_.
+    std::string copy_;
+    size_t copyFrom_ = 0;
 };
 
 // In-scope namespace declarations while walking the document: Enter each element before
@@ -101,11 +114,12 @@ class XmlNamespaces {
     // From now on Enter looks at no element: the caller knows no further element declares
     // a namespace (ADO declares them all on the root).
     void Freeze() { frozen_ = true; }
+    bool Frozen() const { return frozen_; }
 
     // The namespace and local part of an element or attribute name (attributes without a
     // prefix are in no namespace; elements without one are in the default namespace).
-    std::pair<XmlNs, std::string_view> Element(const char* qname) const;
-    std::pair<XmlNs, std::string_view> Attribute(const char* qname) const;
+    std::pair<XmlNs, std::string_view> Element(std::string_view qname) const;
+    std::pair<XmlNs, std::string_view> Attribute(std::string_view qname) const;
 
     static XmlNs Classify(std::string_view uri);
 

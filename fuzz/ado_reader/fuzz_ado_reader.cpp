@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the recordset XML reader and to the cutting of data sections
-// into runs. Whatever loads must save, load again,
-// and save to the same bytes: the writer's output is a fixed point of load-and-save.
+// into runs. Reading rows straight from the text must agree with the XML parser reading the
+// whole document: both load or both refuse, and what loads saves to the same bytes. Whatever
+// loads must save, load again, and save to the same bytes: the writer's output is a fixed
+// point of load-and-save.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Rowset rowset;
-    if (!RowsetReader::Load(bytes, rowset)) {
+    Rowset parsed;
+    const bool loaded = RowsetReader::Load(bytes, rowset).Ok();
+    if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok()) {
+        __builtin_trap();
+    }
+    if (!loaded) {
         return 0;
     }
     std::string first;
     if (!RowsetWriter::Save(rowset, first)) {
         // NaN cannot come from text, but a hierarchical file may carry pending changes.
         return 0;
+    }
+    std::string byParser;
+    if (!RowsetWriter::Save(parsed, byParser) || byParser != first) {
+        __builtin_trap();
     }
     Rowset again;
     if (!RowsetReader::Load(first, again)) {

@@ -1,0 +1,225 @@
+#include "ado/xml/TagScanner.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint8_t kSpace = 1;
+constexpr uint8_t kNameStart = 2;
+constexpr uint8_t kName = 4;
+
+// The parser's classes: a name starts with a letter, '_', ':' or any byte above 127, and
+// goes on with those, digits, '-' and '.'.
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (const char c : {' ', '\t', '\r', '\n'}) {
+        classes[static_cast<uint8_t>(c)] = kSpace;
+    }
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter || c == '_' || c == ':' || c >= 128) {
+            classes[static_cast<size_t>(c)] = kNameStart | kName;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            classes[static_cast<size_t>(c)] = kName;
+        }
+    }
+    return classes;
+}();
+
+bool Is(char c, uint8_t cls) {
+    return (kClasses[static_cast<uint8_t>(c)] & cls) != 0;
+}
+
+// The end of the name that starts at text[pos], or pos when none starts there.
+size_t NameEnd(std::string_view text, size_t pos) {
+    if (pos >= text.size() || !Is(text[pos], kNameStart)) {
+        return pos;
+    }
+    ++pos;
+    while (pos < text.size() && Is(text[pos], kName)) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The offset of the first `quote` or '&' at or after i in text[0, n), or n; sixteen or eight
+// bytes at a time, as values are mostly plain and short.
+size_t FindQuoteOrAmpersand(const char* text, size_t i, size_t n, char quote) {
+#ifdef __SSE2__
+    const __m128i quotes16 = _mm_set1_epi8(quote);
+    const __m128i ampersands16 = _mm_set1_epi8('&');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quotes16), _mm_cmpeq_epi8(block, ampersands16)));
+        if (found != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x8080808080808080;
+    const uint64_t quotes = kOnes * static_cast<uint8_t>(quote);
+    const uint64_t ampersands = kOnes * static_cast<uint8_t>('&');
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        const uint64_t q = word ^ quotes;
+        const uint64_t a = word ^ ampersands;
+        // A zero byte of q or a is a match; the lowest flagged byte is always a true one.
+        const uint64_t found = (((q - kOnes) & ~q) | ((a - kOnes) & ~a)) & kHigh;
+        if (found != 0) {
+            return i + static_cast<size_t>(__builtin_ctzll(found)) / 8;
+        }
+    }
+    while (i < n && text[i] != quote && text[i] != '&') {
+        ++i;
+    }
+    return i;
+}
+
+uint64_t Word(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+}  // namespace
+
+ExpectedName::ExpectedName(std::string_view name) : padded_(name), size_(name.size() + 1) {
+    padded_.push_back('=');
+    padded_.resize((size_ + 7) / 8 * 8, '\0');
+}
+
+bool ExpectedName::At(const char* text, size_t available) const {
+    if (available < padded_.size()) {
+        return available >= size_ && std::memcmp(text, padded_.data(), size_) == 0;
+    }
+    const size_t whole = size_ / 8 * 8;
+    for (size_t k = 0; k < whole; k += 8) {
+        if (Word(text + k) != Word(padded_.data() + k)) {
+            return false;
+        }
+    }
+    if (whole == size_) {
+        return true;
+    }
+    // The last bytes, as one word of which only the first few count (little-endian order).
+    const uint64_t mask = (uint64_t{1} << (8 * (size_ - whole))) - 1;
+    return ((Word(text + whole) ^ Word(padded_.data() + whole)) & mask) == 0;
+}
+
+bool TagScanner::IsName(std::string_view name) {
+    return !name.empty() && NameEnd(name, 0) == name.size();
+}
+
+size_t TagScanner::SkipSpace(std::string_view text, size_t pos) {
+    while (pos < text.size() && Is(text[pos], kSpace)) {
+        ++pos;
+    }
+    return pos;
+}
+
+bool TagScanner::Scan(std::string_view text, size_t pos, ScannedTag& tag,
+                      std::vector<TagAttribute>& attributes,
+                      const std::vector<ExpectedName>* expected) {
+    attributes.clear();
+    const size_t n = text.size();
+    size_t i = pos + 1;
+    const bool closing = i < n && text[i] == '/';
+    if (closing) {
+        ++i;
+    }
+    const size_t nameEnd = NameEnd(text, i);
+    if (nameEnd == i) {
+        return false;
+    }
+    tag.Name = text.substr(i, nameEnd - i);
+    i = nameEnd;
+    if (closing) {
+        i = SkipSpace(text, i);
+        if (i >= n || text[i] != '>') {
+            return false;
+        }
+        tag.Type = ScannedTag::Kind::End;
+        tag.End = i + 1;
+        return true;
+    }
+    size_t next = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '>') {
+            tag.Type = ScannedTag::Kind::Start;
+            tag.End = i + 1;
+            return true;
+        }
+        if (c == '/') {
+            if (i + 1 < n && text[i + 1] == '>') {
+                tag.Type = ScannedTag::Kind::Empty;
+                tag.End = i + 2;
+                return true;
+            }
+            return false;
+        }
+        // Attributes are separated from the name and from each other by white space.
+        if (!Is(c, kSpace)) {
+            return false;
+        }
+        ++i;
+        if (i < n && Is(text[i], kSpace)) {
+            i = SkipSpace(text, i);
+        }
+        if (i < n && (text[i] == '>' || text[i] == '/')) {
+            continue;
+        }
+        TagAttribute attribute;
+        size_t attributeEnd;
+        if (expected && next < expected->size() && (*expected)[next].At(text.data() + i, n - i)) {
+            attributeEnd = i + (*expected)[next].Size();
+            attribute.Expected = next++;
+        } else {
+            attributeEnd = NameEnd(text, i);
+        }
+        // The plain spelling only: name='value' or name="value".
+        if (attributeEnd == i || attributeEnd + 1 >= n || text[attributeEnd] != '=') {
+            return false;
+        }
+        const char quote = text[attributeEnd + 1];
+        if (quote != '\'' && quote != '"') {
+            return false;
+        }
+        attribute.Name = std::string_view(text.data() + i, attributeEnd - i);
+        if (expected && attribute.Expected == TagAttribute::kUnexpected) {
+            // Rows leave out their null columns: the name is often one of the next few.
+            for (size_t k = next; k < expected->size() && k < next + 4; ++k) {
+                if ((*expected)[k].Size() == attribute.Name.size() &&
+                    (*expected)[k].At(attribute.Name.data(), n - i)) {
+                    attribute.Expected = k;
+                    next = k + 1;
+                    break;
+                }
+            }
+        }
+        const size_t valueBegin = attributeEnd + 2;
+        size_t valueEnd = FindQuoteOrAmpersand(text.data(), valueBegin, n, quote);
+        attribute.Reference = valueEnd < n && text[valueEnd] == '&';
+        if (attribute.Reference) {
+            const void* close = std::memchr(text.data() + valueEnd, quote, n - valueEnd);
+            valueEnd =
+                close ? static_cast<size_t>(static_cast<const char*>(close) - text.data()) : n;
+        }
+        if (valueEnd >= n) {
+            return false;
+        }
+        attribute.Value = std::string_view(text.data() + valueBegin, valueEnd - valueBegin);
+        attributes.push_back(attribute);
+        i = valueEnd + 1;
+    }
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Reads the simplest tags straight from the text: the rows of a data section as ADO writes
+// them. It accepts a strict subset of what the XML parser accepts and reads it the same way
+// (names as written, attribute values as stored); anything else it declines, and the caller
+// hands that part of the text to the parser, which accepts or refuses it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TagAttribute {
+    static constexpr size_t kUnexpected = static_cast<size_t>(-1);
+
+    std::string_view Name;
+    // As stored: character references not replaced, masked NULs still masked.
+    std::string_view Value;
+    // The place of Name among the expected names, or kUnexpected.
+    size_t Expected = kUnexpected;
+    // Whether Value may hold a character reference (false only when it is known to hold no
+    // '&').
+    bool Reference = true;
+};
+
+// An attribute name a tag is expected to have, kept with its '=' and padded to whole words
+// so that finding it costs a comparison or two.
+class ExpectedName {
+  public:
+    explicit ExpectedName(std::string_view name);
+    // The name's length (without the '=').
+    size_t Size() const { return size_ - 1; }
+    // Whether text[0, available) starts with the name and '='.
+    bool At(const char* text, size_t available) const;
+
+  private:
+    std::string padded_;
+    size_t size_ = 0;
+};
+
+struct ScannedTag {
+    enum class Kind { Start, Empty, End };
+    Kind Type = Kind::Start;
+    std::string_view Name;
+    // The offset just past the tag's '>'.
+    size_t End = 0;
+};
+
+class TagScanner {
+  public:
+    // Reads the tag at text[pos] == '<' into `tag`, its attributes into `attributes` (cleared
+    // first). false for a comment, CDATA, a declaration or a processing instruction, and for
+    // any tag whose spelling is not plainly well formed.
+    //
+    // `expected` (every one a name, see IsName) are the attribute names the tag most likely
+    // has, in their likely order: the attribute after the one found as expected[k] is first
+    // looked for as expected[k + 1], by one comparison, and found there its Expected says so.
+    static bool Scan(std::string_view text, size_t pos, ScannedTag& tag,
+                     std::vector<TagAttribute>& attributes,
+                     const std::vector<ExpectedName>* expected = nullptr);
+
+    // Whether `name` is one XML name.
+    static bool IsName(std::string_view name);
+
+    // The offset of the first byte at or after `pos` that is not XML white space.
+    static size_t SkipSpace(std::string_view text, size_t pos);
+};
