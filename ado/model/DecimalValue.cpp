@@ -26,6 +26,11 @@ bool DecimalValue::Parse(std::string_view text, DECIMAL& out) {
         negative = text[i] == '-';
         ++i;
     }
+    // The first 19 digits go into 64 bits, which is all most numbers need: neither rounding
+    // nor the 96-bit limit can come into play before the 20th digit.
+    uint64_t head = 0;
+    int headDigits = 0;
+    bool wide = false;
     U128 magnitude = 0;
     int scale = 0;
     bool digits = false;
@@ -42,6 +47,16 @@ bool DecimalValue::Parse(std::string_view text, DECIMAL& out) {
             return false;
         }
         digits = true;
+        if (!wide) {
+            if (headDigits < 19) {
+                head = head * 10 + static_cast<unsigned>(c - '0');
+                ++headDigits;
+                scale += point ? 1 : 0;
+                continue;
+            }
+            magnitude = head;
+            wide = true;
+        }
         if (dropping) {
             continue;
         }
@@ -67,6 +82,9 @@ bool DecimalValue::Parse(std::string_view text, DECIMAL& out) {
     }
     if (!digits) {
         return false;
+    }
+    if (!wide) {
+        magnitude = head;
     }
     if (roundUp) {
         if (magnitude + 1 > kMax96) {

@@ -5,7 +5,12 @@
 //   Save/N        RowsetWriter::SaveFile (temporary file, fsync, rename)
 //   Fwrite/N      the same bytes with one fwrite into a file, flushed and fsynced
 // Load reports bytes of memory held by the loaded rowset per byte of file
-// ("memory_per_file_byte", from the allocator) next to its speed.
+// ("memory_per_file_byte", from the allocator) and the most memory the process held above what
+// it held before the load, per byte of file ("peak_per_file_byte", from the kernel's peak
+// resident size, reset before each load), next to its speed. After the table, a summary gives
+// per size the ratios the work is judged by: load time to pugixml's parse of the same bytes
+// (the processor's time, a proxy for instructions a byte), save time to one fwrite + fsync
+// (the wall clock), and the memory figures.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,8 +18,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #ifdef ADO_BENCH_EXPAT
 #include <expat.h>
@@ -40,6 +48,24 @@ std::string TempPath() {
         .string();
 }
 
+// The process's resident size now and its peak since the last reset, in bytes.
+size_t StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            return std::stoul(line.substr(prefix.size())) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Makes the kernel's peak resident size start again from the current size.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void SetBytes(benchmark::State& state, size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
@@ -48,7 +74,13 @@ void SetBytes(benchmark::State& state, size_t bytes) {
 void Load(benchmark::State& state) {
     const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
     double perByte = 0;
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        ResetPeak();
+        const size_t resident = StatusBytes("VmRSS");
+        state.ResumeTiming();
         const size_t before = HeapInUse();
         Rowset rowset;
         const AdoResult r = RowsetReader::Load(bytes, rowset);
@@ -57,10 +89,14 @@ void Load(benchmark::State& state) {
             return;
         }
         perByte = static_cast<double>(HeapInUse() - before) / static_cast<double>(bytes.size());
+        const size_t high = StatusBytes("VmHWM");
+        peak = static_cast<double>(high > resident ? high - resident : 0) /
+               static_cast<double>(bytes.size());
         benchmark::DoNotOptimize(rowset.VisibleCount());
     }
     SetBytes(state, bytes.size());
     state.counters["memory_per_file_byte"] = perByte;
+    state.counters["peak_per_file_byte"] = peak;
 }
 
 void ParsePugixml(benchmark::State& state) {
@@ -155,4 +191,78 @@ BENCHMARK(ParseLibxml2)->Apply(Sizes);
 BENCHMARK(Save)->Apply(Sizes)->UseRealTime();
 BENCHMARK(Fwrite)->Apply(Sizes)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console table, then the summary of ratios from the same runs.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos || run.iterations == 0) {
+                continue;
+            }
+            Figures& f = bySize_[std::stoul(name.substr(slash + 1))];
+            const std::string what = name.substr(0, slash);
+            f.cpu[what] = run.GetAdjustedCPUTime();
+            f.real[what] = run.GetAdjustedRealTime();
+            for (const auto& [counter, value] : run.counters) {
+                f.counters[what + "." + counter] = value;
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nSummary (ratios of the runs above)\n");
+        for (const auto& [rows, f] : bySize_) {
+            const double mb = Get(f.counters, "Load.file_MB");
+            std::printf("%8zu rows, %.1f MB: load %.2fx pugixml's parse (processor time)", rows, mb,
+                        Ratio(f.cpu, "Load", "ParsePugixml"));
+            std::printf(", %.0f MB/s against %.0f; save %.2fx fwrite + fsync (wall)",
+                        Speed(mb, f.real, "Load"), Speed(mb, f.real, "ParsePugixml"),
+                        Ratio(f.real, "Save", "Fwrite"));
+            std::printf(", %.0f MB/s against %.0f", Speed(mb, f.real, "Save"),
+                        Speed(mb, f.real, "Fwrite"));
+            std::printf("; rows hold %.2f and the load peaks at %.2f bytes a file byte\n",
+                        Get(f.counters, "Load.memory_per_file_byte"),
+                        Get(f.counters, "Load.peak_per_file_byte"));
+        }
+    }
+
+  private:
+    struct Figures {
+        std::map<std::string, double> cpu;
+        std::map<std::string, double> real;
+        std::map<std::string, double> counters;
+    };
+    static double Get(const std::map<std::string, double>& m, const std::string& key) {
+        const auto it = m.find(key);
+        return it == m.end() ? 0 : it->second;
+    }
+    static double Ratio(const std::map<std::string, double>& m, const std::string& a,
+                        const std::string& b) {
+        const double below = Get(m, b);
+        return below > 0 ? Get(m, a) / below : 0;
+    }
+    // MB/s from a time per iteration in the run's unit (milliseconds here).
+    static double Speed(double mb, const std::map<std::string, double>& m, const std::string& a) {
+        const double ms = Get(m, a);
+        return ms > 0 ? mb / (ms / 1000) : 0;
+    }
+    std::map<size_t, Figures> bySize_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
