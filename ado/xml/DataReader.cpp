@@ -1,8 +1,10 @@
 #include "ado/xml/DataReader.h"
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 #include "ado/xml/DataChunks.h"
@@ -25,12 +27,18 @@ enum class RowMode {
 
 using Attributes = std::span<const TagAttribute>;
 
+thread_local size_t rowsFromSecondThread = 0;
+
+struct SecondHalf;
+
 class Reader {
   public:
     Reader(XmlInput& input, XmlNamespaces& ns) : input_(input), ns_(ns) {}
+    ~Reader();
 
     AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
-    std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to);
+    std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to,
+                                      size_t twoThreadsFrom);
 
   private:
     // One element of the data section: a row, an rs:update, rs:insert or rs:delete group;
@@ -61,6 +69,18 @@ class Reader {
                                        RowStatus status);
     std::optional<AdoResult> ScanUpdate(std::string_view content, size_t& pos,
                                         const ScannedTag& update, const RowsetLayout& layout);
+    // The second thread's work: the plain rows from content[pos] on, into its own rowset,
+    // up to the first thing that is not one (or does not store). Returns where that is and
+    // counts the rows stored.
+    size_t ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
+                         size_t& rows);
+    // Where the first thread meets the second: at an item boundary `pos` at or past the
+    // second's start, it waits for the second; landing exactly on its start, it takes the
+    // second's rows (in the state `status` of the group they are in) and goes on after them.
+    void MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status);
+    void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
+    void SetExpected(const RowsetLayout& layout);
+
     // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
     // rest of the enclosing group (read as its rows with `status`), up to its end tag, whose
     // start `pos` is then left at.
@@ -87,7 +107,141 @@ class Reader {
     // them is no XML name, so that only the parser decides about such a row).
     std::vector<ExpectedName> expectedNames_;
     const std::vector<ExpectedName>* expected_ = nullptr;
+    std::unique_ptr<SecondHalf> second_;
 };
+
+// A large data section is read by two threads: the second reads plain rows from a row start
+// near the middle, the first reads from the start, and where the first arrives exactly at that
+// row start it takes the second's rows. A second thread that stopped early (at anything but a
+// plain row, or a row that does not store) leaves the rest to the first, which reads it as it
+// would alone, errors included; a start the first never lands on (a guess inside a value or
+// an element the parser reads) is dropped. The result is the one-thread result either way.
+struct SecondHalf {
+    SecondHalf(XmlInput& input, XmlNamespaces& ns) : reader(input, ns) {}
+    ~SecondHalf() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    Reader reader;
+    Rowset rows;
+    RowsetLayout layout;
+    size_t start = 0;
+    size_t stop = 0;
+    size_t count = 0;
+    bool met = false;
+    std::thread thread;
+};
+
+Reader::~Reader() = default;
+
+void Reader::SetExpected(const RowsetLayout& layout) {
+    expectedNames_.clear();
+    expected_ = &expectedNames_;
+    for (const std::string& name : layout.AttributeNames) {
+        expectedNames_.emplace_back(name);
+        if (!name.empty() && !TagScanner::IsName(name)) {
+            expected_ = nullptr;
+        }
+    }
+}
+
+size_t Reader::ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
+                             size_t& rows) {
+    ScannedTag tag;
+    rows = 0;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size() || content[pos] != '<' ||
+            !TagScanner::Scan(content, pos, tag, attributes_, expected_) ||
+            tag.Type != ScannedTag::Kind::Empty || !IsRowName(tag.Name, layout)) {
+            return pos;
+        }
+        const RowId row = layout.Target->AppendStoredRow(RowStatus::Unchanged);
+        if (!StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0)) {
+            return pos;
+        }
+        ++rows;
+        pos = tag.End;
+    }
+}
+
+void Reader::StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout) {
+    for (const auto& child : layout.Children) {
+        if (child) {
+            // Chapters' child rows come through the parser, one element at a time.
+            return;
+        }
+    }
+    // A row start a little past the middle: a line's first tag that scans as a plain row.
+    ScannedTag tag;
+    size_t at = from + (content.size() - from) / 2;
+    size_t start = std::string_view::npos;
+    for (int tries = 0; tries < 64 && start == std::string_view::npos; ++tries) {
+        const size_t line = content.find('\n', at);
+        if (line == std::string_view::npos) {
+            return;
+        }
+        at = TagScanner::SkipSpace(content, line + 1);
+        if (at < content.size() && content[at] == '<' &&
+            TagScanner::Scan(content, at, tag, attributes_, expected_) &&
+            tag.Type == ScannedTag::Kind::Empty && IsRowName(tag.Name, layout)) {
+            start = at;
+        }
+    }
+    if (start == std::string_view::npos) {
+        return;
+    }
+    auto second = std::make_unique<SecondHalf>(input_, ns_);
+    for (const FieldDef& field : layout.Target->Fields()) {
+        second->rows.AddField(field);
+    }
+    second->layout.Target = &second->rows;
+    second->layout.ElementName = layout.ElementName;
+    second->layout.AttributeNames = layout.AttributeNames;
+    second->layout.ColumnByName = layout.ColumnByName;
+    second->layout.Children.resize(layout.Children.size());
+    second->start = start;
+    second->stop = start;
+    second->reader.SetExpected(second->layout);
+    SecondHalf* half = second.get();
+    half->thread = std::thread([half, content] {
+        try {
+            half->stop =
+                half->reader.ScanPlainRows(content, half->start, half->layout, half->count);
+        } catch (const std::bad_alloc&) {
+            // The first thread reads these rows itself (and reports the memory if it must).
+            half->count = 0;
+            half->stop = half->start;
+        }
+    });
+    second_ = std::move(second);
+}
+
+void Reader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status) {
+    if (!second_ || second_->met || pos < second_->start) {
+        return;
+    }
+    SecondHalf& half = *second_;
+    half.thread.join();
+    half.met = true;
+    if (pos != half.start) {
+        half.rows = Rowset();
+        return;
+    }
+    Rowset& rowset = *layout.Target;
+    const RowStore& from = half.rows.Current();
+    for (RowId row = 0; row < half.count; ++row) {
+        const RowId to = rowset.AppendStoredRow(status);
+        rowset.Current().CopyRecord(to, from, row);
+        rowset.Current().SetFlags(to, from.Flags(row));
+    }
+    pos = half.stop;
+    rowsFromSecondThread = half.count;
+    // The copies are made; the second's rows need not wait for the end of the load.
+    half.rows = Rowset();
+}
 
 const std::vector<size_t>& Reader::Required(const RowsetLayout& layout) {
     for (const auto& [known, columns] : required_) {
@@ -418,6 +572,8 @@ std::optional<AdoResult> Reader::ScanGroup(std::string_view content, size_t& pos
     pos = group.End;
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
+        MeetSecondHalf(pos, layout, status);
+        pos = TagScanner::SkipSpace(content, pos);
         if (pos >= content.size()) {
             return std::nullopt;
         }
@@ -510,18 +666,18 @@ std::optional<AdoResult> Reader::ScanUpdate(std::string_view content, size_t& po
     return AdoResult::Success();
 }
 
-std::optional<AdoResult> Reader::ScanData(const RowsetLayout& layout, size_t from, size_t to) {
+std::optional<AdoResult> Reader::ScanData(const RowsetLayout& layout, size_t from, size_t to,
+                                          size_t twoThreadsFrom) {
     const std::string_view content = input_.Text().substr(0, to);
-    expected_ = &expectedNames_;
-    for (const std::string& name : layout.AttributeNames) {
-        expectedNames_.emplace_back(name);
-        if (!name.empty() && !TagScanner::IsName(name)) {
-            expected_ = nullptr;
-        }
+    SetExpected(layout);
+    if (to - from >= twoThreadsFrom) {
+        StartSecondHalf(content, from, layout);
     }
     ScannedTag tag;
     size_t pos = from;
     while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        MeetSecondHalf(pos, layout, RowStatus::Unchanged);
         pos = TagScanner::SkipSpace(content, pos);
         if (pos >= content.size()) {
             return AdoResult::Success();
@@ -571,7 +727,13 @@ AdoResult DataReader::Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& 
 }
 
 std::optional<AdoResult> DataReader::Scan(XmlInput& input, XmlNamespaces& ns,
-                                          const RowsetLayout& layout, size_t from, size_t to) {
+                                          const RowsetLayout& layout, size_t from, size_t to,
+                                          size_t twoThreadsFrom) {
+    rowsFromSecondThread = 0;
     Reader reader(input, ns);
-    return reader.ScanData(layout, from, to);
+    return reader.ScanData(layout, from, to, twoThreadsFrom);
+}
+
+size_t DataReader::RowsFromSecondThread() {
+    return rowsFromSecondThread;
 }

@@ -23,6 +23,13 @@ class DataReader {
     // parser (from a copy: the text is left as it is). Needs namespaces that no element of
     // the content declares (XmlNamespaces::Frozen). Fails as Read; nullopt when the content
     // is not balanced markup, for the caller to parse the whole document and report it.
+    // Content of `twoThreadsFrom` bytes or more is read by two threads, with the same result;
+    // Scan returns when both are done.
     static std::optional<AdoResult> Scan(XmlInput& input, XmlNamespaces& ns,
-                                         const RowsetLayout& layout, size_t from, size_t to);
+                                         const RowsetLayout& layout, size_t from, size_t to,
+                                         size_t twoThreadsFrom);
+
+    // How many rows the last Scan on this thread took from its second thread (for the tests
+    // and the benchmark, which check that the second thread did the work).
+    static size_t RowsFromSecondThread();
 };

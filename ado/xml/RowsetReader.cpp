@@ -63,7 +63,7 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 // an element inside declares namespaces, one run of rows at a time through the parser.
 // nullopt when the file is not laid out for it (the text is then still as it was, so the
 // caller can parse the whole document).
-std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built) {
+std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom) {
     const std::optional<DataChunks::Split> located = DataChunks::Locate(input.Text());
     if (!located || !input.ParseHead(located->ContentBegin, located->ContentEnd)) {
         return std::nullopt;
@@ -82,7 +82,8 @@ std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built) {
     }
     const size_t mark = ns.Enter(sections.data, input);
     if (ns.Frozen()) {
-        return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd);
+        return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd,
+                                twoThreadsFrom);
     }
     if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
         // Small enough that one tree costs less than finding the runs.
@@ -126,8 +127,8 @@ AdoResult LoadWhole(XmlInput& input, Rowset& built) {
 
 enum class Reading { Usual, ByParser };
 
-AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out,
-                    Reading reading = Reading::Usual) {
+AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Reading reading,
+                    size_t twoThreadsFrom = RowsetReader::kTwoThreadsFrom) {
     XmlInput input;
     if (AdoResult r = input.Decode(std::move(bytes), size); !r) {
         return r;
@@ -135,7 +136,7 @@ AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out,
     Rowset built;
     std::optional<AdoResult> r;
     if (reading == Reading::Usual) {
-        r = LoadWithHead(input, built);
+        r = LoadWithHead(input, built, twoThreadsFrom);
     }
     if (!r) {
         built = Rowset();
@@ -156,7 +157,8 @@ AdoResult TooLarge(const std::string& what) {
         what + " is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
 }
 
-AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading) try {
+AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
+                   size_t twoThreadsFrom) try {
     if (bytes.size() > RowsetReader::kMaxInputBytes) {
         return TooLarge("the source");
     }
@@ -164,19 +166,19 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading) try {
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out, reading);
+    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
 
 }  // namespace
 
-AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out) {
-    return LoadCopy(bytes, out, Reading::Usual);
+AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out, size_t twoThreadsFrom) {
+    return LoadCopy(bytes, out, Reading::Usual, twoThreadsFrom);
 }
 
 AdoResult RowsetReader::LoadByParser(std::string_view bytes, Rowset& out) {
-    return LoadCopy(bytes, out, Reading::ByParser);
+    return LoadCopy(bytes, out, Reading::ByParser, kTwoThreadsFrom);
 }
 
 AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
@@ -195,7 +197,7 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());
     }
-    return LoadBytes(std::move(bytes), done, out);
+    return LoadBytes(std::move(bytes), done, out, Reading::Usual);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }

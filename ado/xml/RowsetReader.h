@@ -33,8 +33,14 @@ class RowsetReader {
     // Deepest element nesting accepted (a three-level shape needs about ten).
     static constexpr int kMaxDepth = 64;
 
-    // Reads `bytes` into `out`, which must be a new Rowset.
-    static AdoResult Load(std::string_view bytes, Rowset& out);
+    // Data sections of this many bytes or more are read by two threads (with the result one
+    // thread gives; the load returns when both are done).
+    static constexpr size_t kTwoThreadsFrom = size_t{4} << 20;
+
+    // Reads `bytes` into `out`, which must be a new Rowset. `twoThreadsFrom` is for the tests,
+    // which compare the two readings on small inputs.
+    static AdoResult Load(std::string_view bytes, Rowset& out,
+                          size_t twoThreadsFrom = kTwoThreadsFrom);
     // Reads the whole file, then as Load.
     static AdoResult LoadFile(const std::string& path, Rowset& out);
 

@@ -4,6 +4,7 @@
 //                 it; expat and libxml2 for comparison)
 //   Save/N        RowsetWriter::SaveFile (temporary file, fsync, rename)
 //   Fwrite/N      the same bytes with one fwrite into a file, flushed and fsynced
+//   LoadOneThread/N  the same with one thread (Load uses two for a large data section)
 // Load reports bytes of memory held by the loaded rowset per byte of file
 // ("memory_per_file_byte", from the allocator) and the most memory the process held above what
 // it held before the load, per byte of file ("peak_per_file_byte", from the kernel's peak
@@ -71,7 +72,7 @@ void SetBytes(benchmark::State& state, size_t bytes) {
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void Load(benchmark::State& state) {
+void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
     const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
     double perByte = 0;
     double peak = 0;
@@ -83,7 +84,7 @@ void Load(benchmark::State& state) {
         state.ResumeTiming();
         const size_t before = HeapInUse();
         Rowset rowset;
-        const AdoResult r = RowsetReader::Load(bytes, rowset);
+        const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom);
         if (!r) {
             state.SkipWithError(r.Detail.c_str());
             return;
@@ -97,6 +98,14 @@ void Load(benchmark::State& state) {
     SetBytes(state, bytes.size());
     state.counters["memory_per_file_byte"] = perByte;
     state.counters["peak_per_file_byte"] = peak;
+}
+
+void Load(benchmark::State& state) {
+    LoadWith(state, RowsetReader::kTwoThreadsFrom);
+}
+
+void LoadOneThread(benchmark::State& state) {
+    LoadWith(state, SIZE_MAX);
 }
 
 void ParsePugixml(benchmark::State& state) {
@@ -179,7 +188,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(Load)->Apply(Sizes);
+// Two threads are timed by the wall clock, as the user waits for them.
+BENCHMARK(Load)->Apply(Sizes)->UseRealTime();
+BENCHMARK(LoadOneThread)->Apply(Sizes)->UseRealTime();
 BENCHMARK(ParsePugixml)->Apply(Sizes);
 #ifdef ADO_BENCH_EXPAT
 BENCHMARK(ParseExpat)->Apply(Sizes);
@@ -218,8 +229,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         std::printf("\nSummary (ratios of the runs above)\n");
         for (const auto& [rows, f] : bySize_) {
             const double mb = Get(f.counters, "Load.file_MB");
-            std::printf("%8zu rows, %.1f MB: load %.2fx pugixml's parse (processor time)", rows, mb,
-                        Ratio(f.cpu, "Load", "ParsePugixml"));
+            std::printf(
+                "%8zu rows, %.1f MB: load %.2fx pugixml's parse (processor time, one "
+                "thread), two threads take %.2f of one thread's time (wall)",
+                rows, mb, Ratio(f.cpu, "LoadOneThread", "ParsePugixml"),
+                Ratio(f.real, "Load", "LoadOneThread"));
             std::printf(", %.0f MB/s against %.0f; save %.2fx fwrite + fsync (wall)",
                         Speed(mb, f.real, "Load"), Speed(mb, f.real, "ParsePugixml"),
                         Ratio(f.real, "Save", "Fwrite"));

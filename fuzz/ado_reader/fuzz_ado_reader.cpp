@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the recordset XML reader and to the cutting of data sections
 // into runs. Reading rows straight from the text must agree with the XML parser reading the
-// whole document: both load or both refuse, and what loads saves to the same bytes. Whatever
+// whole document: both load or both refuse, and what loads saves to the same bytes. Reading
+// with two threads (tried here on every input) must give exactly what one thread gives,
+// the error included. Whatever
 // loads must save, load again, and save to the same bytes: the writer's output is a fixed
 // point of load-and-save.
 
@@ -27,12 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Rowset rowset;
     Rowset parsed;
-    const bool loaded = RowsetReader::Load(bytes, rowset).Ok();
-    if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok()) {
+    Rowset twoThreads;
+    const AdoResult one = RowsetReader::Load(bytes, rowset);
+    const AdoResult two = RowsetReader::Load(bytes, twoThreads, 0);
+    const bool loaded = one.Ok();
+    if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok() || two.Ok() != loaded ||
+        two.Detail != one.Detail) {
         __builtin_trap();
     }
     if (!loaded) {
         return 0;
+    }
+    std::string fromTwo;
+    std::string fromOne;
+    if (RowsetWriter::Save(twoThreads, fromTwo).Ok() != RowsetWriter::Save(rowset, fromOne).Ok() ||
+        fromTwo != fromOne) {
+        __builtin_trap();
     }
     std::string first;
     if (!RowsetWriter::Save(rowset, first)) {

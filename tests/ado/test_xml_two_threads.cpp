@@ -1,0 +1,121 @@
+// A large data section is read by two threads; the result must be what one thread reads,
+// errors and their places included, whatever the second thread meets.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ado/xml/DataReader.h"
+#include "ado/xml/RowsetReader.h"
+#include "ado/xml/RowsetWriter.h"
+#include "test_xml_support.h"
+
+namespace {
+
+struct Outcome {
+    std::string Text;
+    size_t FromSecondThread = 0;
+};
+
+// Saved bytes, or the error; with `twoThreadsFrom` 0 every input is tried with two threads.
+Outcome Read(const std::string& bytes, size_t twoThreadsFrom) {
+    Rowset rowset;
+    const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom);
+    Outcome outcome;
+    outcome.FromSecondThread = DataReader::RowsFromSecondThread();
+    if (!r) {
+        outcome.Text = "error: " + r.Description + " / " + r.Detail;
+        return outcome;
+    }
+    const AdoResult s = RowsetWriter::Save(rowset, outcome.Text);
+    if (!s) {
+        outcome.Text = "unsaved: " + s.Detail;
+    }
+    return outcome;
+}
+
+std::string Document(const std::string& content) {
+    return std::string(testsupport::kDocumentStart) +
+           "<s:AttributeType name='ID' rs:number='1'><s:datatype dt:type='int'"
+           " rs:maybenull='false'/></s:AttributeType>\n"
+           "<s:AttributeType name='Name' rs:number='2' rs:nullable='true'><s:datatype"
+           " dt:type='string' dt:maxLength='40'/></s:AttributeType>\n"
+           "<s:AttributeType name='Amount' rs:number='3' rs:nullable='true'><s:datatype"
+           " dt:type='number' rs:dbtype='currency'/></s:AttributeType>\n"
+           "<s:extends type='rs:rowbase'/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n" +
+           content + "</rs:data>\n</xml>\n";
+}
+
+std::string Rows(size_t from, size_t to, const std::string& indent = "\t") {
+    std::string rows;
+    for (size_t i = from; i < to; ++i) {
+        rows += indent + "<z:row ID='" + std::to_string(i) + "'";
+        if (i % 3 != 0) {
+            rows += " Name='n&#x26;" + std::to_string(i) + "'";
+        }
+        if (i % 5 != 0) {
+            rows += " Amount='" + std::to_string(i) + ".25'";
+        }
+        rows += "/>\n";
+    }
+    return rows;
+}
+
+TEST(TwoThreads, ReadWhatOneThreadReads) {
+    const struct {
+        const char* what;
+        std::string content;
+        bool secondThreadWorks;
+    } cases[] = {
+        {"plain rows", Rows(0, 2000), true},
+        {"one group of inserted rows",
+         "\t<rs:insert>\n" + Rows(0, 2000, "\t\t") + "\t</rs:insert>\n", true},
+        {"rows, then a group across the middle",
+         Rows(0, 900) + "\t<rs:delete>\n" + Rows(900, 2000, "\t\t") + "\t</rs:delete>\n" +
+             Rows(2000, 2100),
+         true},
+        {"a comment in the second half", Rows(0, 1500) + "<!-- c -->\n" + Rows(1500, 2000), true},
+        {"an update in the second half",
+         Rows(0, 1500) +
+             "<rs:update><rs:original><z:row ID='-1'/></rs:original><z:row Name='u'/>"
+             "</rs:update>\n" +
+             Rows(1500, 2000),
+         true},
+        {"a bad value in the second half",
+         Rows(0, 1500) + "\t<z:row ID='bad'/>\n" + Rows(1500, 2000), true},
+        {"a bad value in the first half", Rows(0, 100) + "\t<z:row ID='bad'/>\n" + Rows(100, 2000),
+         false},
+        {"markup broken in the second half",
+         Rows(0, 1500) + "\t<z:row ID='1'></z:rox>\n" + Rows(1500, 2000), true},
+        {"rows inside one value across the middle",
+         Rows(0, 400) + "\t<z:row ID='-2' Name='\n" + Rows(0, 200) + "'/>\n" + Rows(400, 800),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Document(c.content);
+        const Outcome one = Read(bytes, RowsetReader::kTwoThreadsFrom);
+        EXPECT_EQ(one.FromSecondThread, 0u);
+        const Outcome two = Read(bytes, 0);
+        EXPECT_EQ(two.Text, one.Text);
+        EXPECT_EQ(two.FromSecondThread > 0, c.secondThreadWorks);
+    }
+}
+
+TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
+    size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(testsupport::AdoFixture(""))) {
+        if (entry.path().extension() != ".xml") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = testsupport::ReadAll(entry.path());
+        EXPECT_EQ(Read(bytes, 0).Text, Read(bytes, RowsetReader::kTwoThreadsFrom).Text);
+        ++files;
+    }
+    EXPECT_GT(files, 100u) << "the fixtures were found";
+}
+
+}  // namespace
