@@ -9,6 +9,7 @@
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
 #include "ado/model/TextForms.h"
+#include "ado/xml/DoubleDigits.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/OleVariant.h"
@@ -83,6 +84,9 @@ size_t ValueFormat::UInt64(uint64_t value, char* out) {
 size_t ValueFormat::Double(double value, char* out) {
     if (!std::isfinite(value)) {
         return 0;
+    }
+    if (const size_t n = DoubleDigits::Write(value, out); n != 0) {
+        return n;
     }
     const auto r = std::to_chars(out, out + kBufferSize, value, std::chars_format::general, 17);
     return TrimFloat(out, static_cast<size_t>(r.ptr - out));
