@@ -6,6 +6,7 @@
 #include "ado/xml/DataReader.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
+#include "base/HugePages.h"
 #include "base/InputFile.h"
 
 namespace {
@@ -163,6 +164,7 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
         return TooLarge("the source");
     }
     auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    AdviseHugePages(copy.get(), bytes.size() + 1);
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
@@ -193,6 +195,7 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
     // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
     // that shrank while it was read gives what it still held.
     auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    AdviseHugePages(bytes.get(), size + 1);
     size_t done = 0;
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());

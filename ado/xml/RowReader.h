@@ -1,0 +1,141 @@
+#pragma once
+// The reader of a data section's rows, shared by its three parts: RowReader.cpp (a row's
+// attributes into its cells, and the elements the XML parser gives), RowScan.cpp (the rows
+// read straight from the text) and SecondHalf.cpp (a second thread for a large section).
+// Internal to the XML reader: DataReader is its interface.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "ado/model/AdoResult.h"
+#include "ado/xml/SchemaReader.h"
+#include "ado/xml/TagScanner.h"
+#include "ado/xml/XmlInput.h"
+
+namespace row_reader {
+
+enum class RowMode {
+    // Every column present or null: plain, inserted, deleted and original rows.
+    Full,
+    // The new values of an rs:update: a missing column is unchanged.
+    Changes,
+};
+
+using Attributes = std::span<const TagAttribute>;
+
+struct SecondHalf;
+
+class RowReader {
+  public:
+    RowReader(XmlInput& input, XmlNamespaces& ns) : input_(input), ns_(ns) {}
+    ~RowReader();
+
+    AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
+    std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to,
+                                      size_t twoThreadsFrom);
+
+    // The rows taken from a second thread by the last ScanData on this thread.
+    static size_t& RowsFromSecondThread();
+
+  private:
+    // One element of the data section: a row, an rs:update, rs:insert or rs:delete group;
+    // anything else is ignored.
+    AdoResult ReadItem(pugi::xml_node item, const RowsetLayout& layout);
+    AdoResult ReadRow(pugi::xml_node node, const RowsetLayout& layout, RowId row, RowMode mode,
+                      int depth);
+    // The attributes of one row into its cells. `element` is the row's name as written, for
+    // the place of an error.
+    AdoResult StoreRow(Attributes attributes, const char* element, const RowsetLayout& layout,
+                       RowId row, RowMode mode, int depth);
+    AdoResult ReadGroup(pugi::xml_node group, const RowsetLayout& layout, RowStatus status);
+    bool IsRow(pugi::xml_node node, const RowsetLayout& layout) const;
+    bool IsRowName(std::string_view name, const RowsetLayout& layout);
+    // The columns of the layout's rowset that may not be null.
+    const std::vector<size_t>& Required(const RowsetLayout& layout);
+    AdoResult BadValue(const RowsetLayout& layout, size_t column, const TagAttribute& a,
+                       std::string_view text, const std::string& why) const;
+    // Whether an attribute before the i-th of its row has the same name (XML allows a name
+    // once per element).
+    static bool Repeated(Attributes attributes, size_t i);
+    AdoResult RepeatedAttribute(const TagAttribute& a) const;
+
+    // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
+    // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
+    std::optional<AdoResult> ScanGroup(std::string_view content, size_t& pos,
+                                       const ScannedTag& group, const RowsetLayout& layout,
+                                       RowStatus status);
+    std::optional<AdoResult> ScanUpdate(std::string_view content, size_t& pos,
+                                        const ScannedTag& update, const RowsetLayout& layout);
+    // The second thread's work: the plain rows from content[pos] on, into its own rowset,
+    // up to the first thing that is not one (or does not store). Returns where that is and
+    // counts the rows stored.
+    size_t ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
+                         size_t& rows);
+    // Where the first thread meets the second: at an item boundary `pos` at or past the
+    // second's start, it waits for the second; landing exactly on its start, it takes the
+    // second's rows (in the state `status` of the group they are in) and goes on after them.
+    void MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status);
+    void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
+    void SetExpected(const RowsetLayout& layout);
+
+    // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
+    // rest of the enclosing group (read as its rows with `status`), up to its end tag, whose
+    // start `pos` is then left at.
+    std::optional<AdoResult> ParseRest(std::string_view content, size_t& pos, int depth,
+                                       const RowsetLayout& layout, RowStatus status);
+
+    XmlInput& input_;
+    XmlNamespaces& ns_;
+    std::string scratch_;
+    std::string why_;
+    std::vector<std::vector<uint8_t>> seen_;
+    // Names of the row's attributes that are no column, kept only while a row has any.
+    std::unordered_set<std::string_view> others_;
+    // The attributes of the row the parser gave, and of the tags the scanner reads (an
+    // rs:update's original row and its changes apart).
+    std::vector<TagAttribute> attributes_;
+    std::vector<TagAttribute> original_;
+    std::vector<TagAttribute> changes_;
+    // The last row name found to name a row, so the rows that follow it compare one string.
+    std::string_view rowName_;
+    pugi::xml_document parsed_;
+    std::vector<std::pair<const RowsetLayout*, std::vector<size_t>>> required_;
+    // The top-level layout's attribute names, for the scanner to expect (null when one of
+    // them is no XML name, so that only the parser decides about such a row).
+    std::vector<ExpectedName> expectedNames_;
+    const std::vector<ExpectedName>* expected_ = nullptr;
+    std::unique_ptr<SecondHalf> second_;
+};
+
+// A large data section is read by two threads: the second reads plain rows from a row start
+// near the middle, the first reads from the start, and where the first arrives exactly at that
+// row start it takes the second's rows. A second thread that stopped early (at anything but a
+// plain row, or a row that does not store) leaves the rest to the first, which reads it as it
+// would alone, errors included; a start the first never lands on (a guess inside a value or
+// an element the parser reads) is dropped. The result is the one-thread result either way.
+struct SecondHalf {
+    SecondHalf(XmlInput& input, XmlNamespaces& ns) : reader(input, ns) {}
+    ~SecondHalf() {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    RowReader reader;
+    Rowset rows;
+    RowsetLayout layout;
+    size_t start = 0;
+    size_t stop = 0;
+    size_t count = 0;
+    bool met = false;
+    std::thread thread;
+};
+
+}  // namespace row_reader

@@ -1,0 +1,200 @@
+// The rows read straight from the text (TagScanner), and the XML parser for the rest.
+
+#include <cstring>
+
+#include "ado/xml/DataChunks.h"
+#include "ado/xml/RowReader.h"
+
+namespace row_reader {
+
+void RowReader::SetExpected(const RowsetLayout& layout) {
+    expectedNames_.clear();
+    expected_ = &expectedNames_;
+    for (const std::string& name : layout.AttributeNames) {
+        expectedNames_.emplace_back(name);
+        if (!name.empty() && !TagScanner::IsName(name)) {
+            expected_ = nullptr;
+        }
+    }
+}
+
+std::optional<AdoResult> RowReader::ParseRest(std::string_view content, size_t& pos, int depth,
+                                              const RowsetLayout& layout, RowStatus status) {
+    size_t lastStart = 0;
+    size_t end;
+    if (content[pos] != '<') {
+        // Text between elements, which the parser reads as text and the reader ignores.
+        const void* open = std::memchr(content.data() + pos, '<', content.size() - pos);
+        end = open ? static_cast<size_t>(static_cast<const char*>(open) - content.data())
+                   : content.size();
+        lastStart = end;
+    } else {
+        end = DataChunks::Close(content, pos, depth, lastStart);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    // A group's end tag is its own to check; the parser gets what lies before it.
+    const size_t parseEnd = depth == 0 ? end : lastStart;
+    if (AdoResult r = input_.ParseCopy(pos, parseEnd, parsed_); !r) {
+        return r;
+    }
+    pos = parseEnd;
+    return depth == 0 ? ReadData(parsed_, layout) : ReadGroup(parsed_, layout, status);
+}
+
+std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& pos,
+                                              const ScannedTag& group, const RowsetLayout& layout,
+                                              RowStatus status) {
+    ScannedTag tag;
+    pos = group.End;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        MeetSecondHalf(pos, layout, status);
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size()) {
+            return std::nullopt;
+        }
+        if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
+            if (tag.Type == ScannedTag::Kind::End) {
+                if (tag.Name != group.Name) {
+                    return std::nullopt;
+                }
+                pos = tag.End;
+                return AdoResult::Success();
+            }
+            if (tag.Type == ScannedTag::Kind::Empty) {
+                if (IsRowName(tag.Name, layout)) {
+                    const RowId row = layout.Target->AppendStoredRow(status);
+                    if (AdoResult r =
+                            StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0);
+                        !r) {
+                        return r;
+                    }
+                }
+                pos = tag.End;
+                continue;
+            }
+        }
+        // The rest of the group is the parser's, up to the group's end tag, which must then
+        // be one the scanner reads.
+        if (std::optional<AdoResult> r = ParseRest(content, pos, 1, layout, status); !r || !*r) {
+            return r;
+        }
+        if (!TagScanner::Scan(content, pos, tag, attributes_) ||
+            tag.Type != ScannedTag::Kind::End || tag.Name != group.Name) {
+            return std::nullopt;
+        }
+        pos = tag.End;
+        return AdoResult::Success();
+    }
+}
+
+std::optional<AdoResult> RowReader::ScanUpdate(std::string_view content, size_t& pos,
+                                               const ScannedTag& update,
+                                               const RowsetLayout& layout) {
+    // <rs:update> <rs:original> row </rs:original> [row] </rs:update>, white space between;
+    // any other shape is the parser's.
+    ScannedTag tag;
+    auto next = [&](size_t from, std::vector<TagAttribute>& attributes) {
+        from = TagScanner::SkipSpace(content, from);
+        return from < content.size() && content[from] == '<' &&
+               TagScanner::Scan(content, from, tag, attributes, expected_);
+    };
+    const auto is = [&](ScannedTag::Kind kind, std::string_view local) {
+        if (tag.Type != kind) {
+            return false;
+        }
+        const auto [space, name] = ns_.Element(tag.Name);
+        return space == XmlNs::Rowset && name == local;
+    };
+    const auto isRow = [&] {
+        return tag.Type == ScannedTag::Kind::Empty && IsRowName(tag.Name, layout);
+    };
+    bool plain = next(update.End, attributes_) && is(ScannedTag::Kind::Start, "original");
+    const std::string_view originalName = tag.Name;
+    const char* originalRow = nullptr;
+    const char* changesRow = nullptr;
+    changes_.clear();
+    plain = plain && next(tag.End, original_) && isRow();
+    if (plain) {
+        originalRow = tag.Name.data();
+        plain = next(tag.End, attributes_) && tag.Type == ScannedTag::Kind::End &&
+                tag.Name == originalName && next(tag.End, changes_);
+    }
+    if (plain && isRow()) {
+        changesRow = tag.Name.data();
+        plain = next(tag.End, attributes_);
+    } else {
+        changes_.clear();
+    }
+    plain = plain && tag.Type == ScannedTag::Kind::End && tag.Name == update.Name;
+    if (!plain) {
+        return ParseRest(content, pos, 0, layout, RowStatus::Unchanged);
+    }
+    pos = tag.End;
+    Rowset& rowset = *layout.Target;
+    const RowId row = rowset.AppendStoredRow(RowStatus::Unchanged);
+    if (AdoResult r = StoreRow(original_, originalRow, layout, row, RowMode::Full, 0); !r) {
+        return r;
+    }
+    rowset.KeepOriginal(row);
+    if (changesRow) {
+        return StoreRow(changes_, changesRow, layout, row, RowMode::Changes, 0);
+    }
+    return AdoResult::Success();
+}
+
+std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t from, size_t to,
+                                             size_t twoThreadsFrom) {
+    const std::string_view content = input_.Text().substr(0, to);
+    SetExpected(layout);
+    if (to - from >= twoThreadsFrom) {
+        StartSecondHalf(content, from, layout);
+    }
+    ScannedTag tag;
+    size_t pos = from;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        MeetSecondHalf(pos, layout, RowStatus::Unchanged);
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size()) {
+            return AdoResult::Success();
+        }
+        std::optional<AdoResult> r;
+        if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
+            if (tag.Type == ScannedTag::Kind::Empty) {
+                // Any other empty element is one the reader ignores.
+                r = AdoResult::Success();
+                if (IsRowName(tag.Name, layout)) {
+                    const RowId row = layout.Target->AppendStoredRow(RowStatus::Unchanged);
+                    r = StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0);
+                }
+                pos = tag.End;
+            } else if (tag.Type == ScannedTag::Kind::End) {
+                return std::nullopt;
+            } else if (const auto [space, local] = ns_.Element(tag.Name);
+                       space == XmlNs::Rowset && (local == "insert" || local == "delete")) {
+                r = ScanGroup(content, pos, tag, layout,
+                              local == "insert" ? RowStatus::Inserted : RowStatus::Deleted);
+                if (!r) {
+                    return r;
+                }
+            } else if (space == XmlNs::Rowset && local == "update") {
+                r = ScanUpdate(content, pos, tag, layout);
+                if (!r) {
+                    return r;
+                }
+            }
+        }
+        if (!r) {
+            // Not a row or group the scanner reads: the parser's, whole.
+            r = ParseRest(content, pos, 0, layout, RowStatus::Unchanged);
+        }
+        if (!r || !*r) {
+            return r;
+        }
+    }
+}
+
+}  // namespace row_reader

@@ -1,0 +1,115 @@
+// The second thread of a large data section (see SecondHalf in RowReader.h).
+
+#include <new>
+
+#include "ado/xml/RowReader.h"
+
+namespace row_reader {
+
+namespace {
+
+thread_local size_t rowsFromSecondThread = 0;
+
+}  // namespace
+
+size_t& RowReader::RowsFromSecondThread() {
+    return rowsFromSecondThread;
+}
+
+size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
+                                size_t& rows) {
+    ScannedTag tag;
+    rows = 0;
+    while (true) {
+        pos = TagScanner::SkipSpace(content, pos);
+        if (pos >= content.size() || content[pos] != '<' ||
+            !TagScanner::Scan(content, pos, tag, attributes_, expected_) ||
+            tag.Type != ScannedTag::Kind::Empty || !IsRowName(tag.Name, layout)) {
+            return pos;
+        }
+        const RowId row = layout.Target->AppendStoredRow(RowStatus::Unchanged);
+        if (!StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0)) {
+            return pos;
+        }
+        ++rows;
+        pos = tag.End;
+    }
+}
+
+void RowReader::StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout) {
+    for (const auto& child : layout.Children) {
+        if (child) {
+            // Chapters' child rows come through the parser, one element at a time.
+            return;
+        }
+    }
+    // A row start a little past the middle: a line's first tag that scans as a plain row.
+    ScannedTag tag;
+    size_t at = from + (content.size() - from) / 2;
+    size_t start = std::string_view::npos;
+    for (int tries = 0; tries < 64 && start == std::string_view::npos; ++tries) {
+        const size_t line = content.find('\n', at);
+        if (line == std::string_view::npos) {
+            return;
+        }
+        at = TagScanner::SkipSpace(content, line + 1);
+        if (at < content.size() && content[at] == '<' &&
+            TagScanner::Scan(content, at, tag, attributes_, expected_) &&
+            tag.Type == ScannedTag::Kind::Empty && IsRowName(tag.Name, layout)) {
+            start = at;
+        }
+    }
+    if (start == std::string_view::npos) {
+        return;
+    }
+    auto second = std::make_unique<SecondHalf>(input_, ns_);
+    for (const FieldDef& field : layout.Target->Fields()) {
+        second->rows.AddField(field);
+    }
+    second->layout.Target = &second->rows;
+    second->layout.ElementName = layout.ElementName;
+    second->layout.AttributeNames = layout.AttributeNames;
+    second->layout.ColumnByName = layout.ColumnByName;
+    second->layout.Children.resize(layout.Children.size());
+    second->start = start;
+    second->stop = start;
+    second->reader.SetExpected(second->layout);
+    SecondHalf* half = second.get();
+    half->thread = std::thread([half, content] {
+        try {
+            half->stop =
+                half->reader.ScanPlainRows(content, half->start, half->layout, half->count);
+        } catch (const std::bad_alloc&) {
+            // The first thread reads these rows itself (and reports the memory if it must).
+            half->count = 0;
+            half->stop = half->start;
+        }
+    });
+    second_ = std::move(second);
+}
+
+void RowReader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status) {
+    if (!second_ || second_->met || pos < second_->start) {
+        return;
+    }
+    SecondHalf& half = *second_;
+    half.thread.join();
+    half.met = true;
+    if (pos != half.start) {
+        half.rows = Rowset();
+        return;
+    }
+    Rowset& rowset = *layout.Target;
+    const RowStore& from = half.rows.Current();
+    for (RowId row = 0; row < half.count; ++row) {
+        const RowId to = rowset.AppendStoredRow(status);
+        rowset.Current().CopyRecord(to, from, row);
+        rowset.Current().SetFlags(to, from.Flags(row));
+    }
+    pos = half.stop;
+    rowsFromSecondThread = half.count;
+    // The copies are made; the second's rows need not wait for the end of the load.
+    half.rows = Rowset();
+}
+
+}  // namespace row_reader
