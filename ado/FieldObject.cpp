@@ -90,6 +90,10 @@ std::span<const DispatchMember<FieldObject>> FieldObject::Members() const {
 }
 
 AdoResult FieldObject::Check(bool needsOpen) const {
+    // Every cell read passes here: the usual answer without building the failures' results.
+    if (core_->Generation() == generation_ && (!needsOpen || core_->IsOpen())) {
+        return AdoResult::Success();
+    }
     if (AdoResult r = core_->CheckGeneration(generation_); !r) {
         return r;
     }
@@ -164,7 +168,7 @@ HRESULT FieldObject::get_ActualSize(LONG* size) {
 }
 
 HRESULT FieldObject::get_Value(VARIANT* value) {
-    if (Check(false) && core_->Field(ordinal_).Type == adChapter) {
+    if (core_->Generation() == generation_ && core_->Field(ordinal_).Type == adChapter) {
         return ChapterValue(value);
     }
     return ReadValue(value,
