@@ -82,6 +82,41 @@ void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
     }
 }
 
+size_t RowStore::AdoptArena(RowStore& source) {
+    const size_t base = arena_.size();
+    for (ArenaBlock& block : source.arena_) {
+        arena_.push_back(std::move(block));
+    }
+    source.arena_.clear();
+    source.smallBlock_ = kNoBlock;
+    return base;
+}
+
+void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base) {
+    uint8_t* dest = Record(to);
+    std::memcpy(dest + 2, source.Record(from) + 2, recordSize_ - 2);
+    for (size_t column = 0; column < kinds_.size(); ++column) {
+        if (kinds_[column] == CellKind::Plain || IsNull(to, column)) {
+            continue;
+        }
+        uint8_t* cell = dest + offsets_[column];
+        // A text cell is its reference; a variant cell holds one for a string payload.
+        size_t at = 0;
+        if (kinds_[column] == CellKind::Variant) {
+            VariantCell value;
+            std::memcpy(&value, cell, sizeof value);
+            if (value.Vt != VT_BSTR) {
+                continue;
+            }
+            at = offsetof(VariantCell, Payload);
+        }
+        TextRef ref;
+        std::memcpy(&ref, cell + at, sizeof ref);
+        ref.Block += static_cast<uint32_t>(base);
+        std::memcpy(cell + at, &ref, sizeof ref);
+    }
+}
+
 void RowStore::CopyCell(RowId to, size_t column, const RowStore& source, RowId from) {
     if (source.IsNull(from, column)) {
         SetNull(to, column);

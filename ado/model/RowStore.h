@@ -40,6 +40,12 @@ class RowStore {
     // Copies the values of record `from` of `source` (same layout) over record `to`, text
     // included; `to` keeps its status and flags.
     void CopyRecord(RowId to, const RowStore& source, RowId from);
+    // Takes over every arena block of `source`, which is left with no text; returns the
+    // number to add to the references of records copied from `source` with CopyAdopted.
+    size_t AdoptArena(RowStore& source);
+    // As CopyRecord, for a source whose arena this store adopted at `base`: the text stays
+    // where it is, only the references move.
+    void CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base);
     // The same for one column: its value (or null) of record `from` over record `to`.
     void CopyCell(RowId to, size_t column, const RowStore& source, RowId from);
 

@@ -100,10 +100,12 @@ void RowReader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatu
         return;
     }
     Rowset& rowset = *layout.Target;
-    const RowStore& from = half.rows.Current();
+    RowStore& from = half.rows.Current();
+    // The second's text moves over as it is; only its records are copied.
+    const size_t base = rowset.Current().AdoptArena(from);
     for (RowId row = 0; row < half.count; ++row) {
         const RowId to = rowset.AppendStoredRow(status);
-        rowset.Current().CopyRecord(to, from, row);
+        rowset.Current().CopyAdopted(to, from, row, base);
         rowset.Current().SetFlags(to, from.Flags(row));
     }
     pos = half.stop;

@@ -43,6 +43,8 @@ std::string Document(const std::string& content) {
            " dt:type='string' dt:maxLength='40'/></s:AttributeType>\n"
            "<s:AttributeType name='Amount' rs:number='3' rs:nullable='true'><s:datatype"
            " dt:type='number' rs:dbtype='currency'/></s:AttributeType>\n"
+           "<s:AttributeType name='V' rs:number='4' rs:nullable='true'><s:datatype"
+           " dt:type='string' rs:maybenull='false'/></s:AttributeType>\n"
            "<s:extends type='rs:rowbase'/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n" +
            content + "</rs:data>\n</xml>\n";
 }
@@ -56,6 +58,10 @@ std::string Rows(size_t from, size_t to, const std::string& indent = "\t") {
         }
         if (i % 5 != 0) {
             rows += " Amount='" + std::to_string(i) + ".25'";
+        }
+        if (i % 2 != 0) {
+            // A variant column keeps text from a file as a string in the text store too.
+            rows += " V='v" + std::to_string(i) + "'";
         }
         rows += "/>\n";
     }
