@@ -13,11 +13,14 @@ AdoResult DataReader::Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& 
 std::optional<AdoResult> DataReader::Scan(XmlInput& input, XmlNamespaces& ns,
                                           const RowsetLayout& layout, size_t from, size_t to,
                                           size_t twoThreadsFrom) {
-    RowReader::RowsFromSecondThread() = 0;
     RowReader reader(input, ns);
     return reader.ScanData(layout, from, to, twoThreadsFrom);
 }
 
 size_t DataReader::RowsFromSecondThread() {
     return RowReader::RowsFromSecondThread();
+}
+
+void DataReader::ForgetSecondThread() {
+    RowReader::RowsFromSecondThread() = 0;
 }

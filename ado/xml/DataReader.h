@@ -29,7 +29,8 @@ class DataReader {
                                          const RowsetLayout& layout, size_t from, size_t to,
                                          size_t twoThreadsFrom);
 
-    // How many rows the last Scan on this thread took from its second thread (for the tests
-    // and the benchmark, which check that the second thread did the work).
+    // How many rows the last Scan on this thread took from its second thread, since the last
+    // ForgetSecondThread (for the tests, which check that the second thread did the work).
     static size_t RowsFromSecondThread();
+    static void ForgetSecondThread();
 };

@@ -44,3 +44,18 @@ bool NulMarks::AnyIn(size_t from, size_t length) const {
     }
     return false;
 }
+
+void NulMarks::Merge(NulMarks& other) {
+    if (!other.bits_) {
+        return;
+    }
+    if (!bits_) {
+        bits_ = std::move(other.bits_);
+        words_ = other.words_;
+    } else {
+        for (size_t word = 0; word < std::min(words_, other.words_); ++word) {
+            bits_[word] |= other.bits_[word];
+        }
+    }
+    other.Clear();
+}

@@ -57,6 +57,8 @@ class NulMarks {
         bits_.reset();
         words_ = 0;
     }
+    // Adds the marks of `other` (of the same text), which is left empty.
+    void Merge(NulMarks& other);
 
   private:
     struct Free {

@@ -130,8 +130,9 @@ enum class Reading { Usual, ByParser };
 
 AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Reading reading,
                     size_t twoThreadsFrom = RowsetReader::kTwoThreadsFrom) {
+    DataReader::ForgetSecondThread();
     XmlInput input;
-    if (AdoResult r = input.Decode(std::move(bytes), size); !r) {
+    if (AdoResult r = input.Decode(std::move(bytes), size, twoThreadsFrom); !r) {
         return r;
     }
     Rowset built;

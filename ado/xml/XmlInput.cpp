@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "ado/xml/Utf8Check.h"
 
@@ -111,7 +112,7 @@ std::string LineAndColumn(std::string_view text, size_t offset) {
 
 }  // namespace
 
-AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
+AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t twoThreadsFrom) {
     Clear();
     if (size == 0) {
         return AdoResult::Failure(AdoError::NotARecordset, "the source is empty");
@@ -152,7 +153,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
     }
     // Text read as UTF-8 must be UTF-8: a copy of a file with broken UTF-8 would be no XML
     // any other reader accepts. (What came from UTF-16 was made valid by the decoding.)
-    if (const size_t bad = MaskNuls(!utf16); bad != std::string_view::npos) {
+    if (const size_t bad = MaskNuls(!utf16, twoThreadsFrom); bad != std::string_view::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text_[bad]));
         return AdoResult::Failure(AdoError::NotARecordset, "the text is not valid UTF-8 (byte " +
@@ -162,7 +163,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size) {
     return AdoResult::Success();
 }
 
-size_t XmlInput::MaskNuls(bool validate) {
+size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     auto* const text = reinterpret_cast<uint8_t*>(text_.get());
     auto mask = [&](size_t from) {
         size_t to = from;
@@ -184,14 +185,60 @@ size_t XmlInput::MaskNuls(bool validate) {
         }
         return std::string_view::npos;
     }
-    // One pass for both: eight bytes at a time while they are ASCII and not NUL, which is
-    // nearly all of a file's markup and values.
+    // A large text is checked by two threads, each over its half (cut where a character
+    // starts), each marking the NULs it finds in marks of its own.
+    size_t split = size_;
+    if (size_ - begin_ >= twoThreadsFrom && size_ - begin_ >= 64) {
+        split = begin_ + (size_ - begin_) / 2;
+        for (int k = 0; k < 4 && (text[split] & 0xC0) == 0x80; ++k) {
+            ++split;
+        }
+        if ((text[split] & 0xC0) == 0x80) {
+            // No character starts there: text that is not UTF-8, for one thread to report.
+            split = size_;
+        }
+    }
+    NulMarks secondMarks;
+    size_t secondBad = std::string_view::npos;
+    bool secondOutOfMemory = false;
+    std::thread second;
+    if (split < size_) {
+        second = std::thread([&] {
+            try {
+                secondBad = CheckRange(text, split, size_, size_, secondMarks);
+            } catch (const std::bad_alloc&) {
+                secondOutOfMemory = true;
+            }
+        });
+    }
+    size_t bad;
+    try {
+        bad = CheckRange(text, begin_, split, size_, nuls_);
+    } catch (...) {
+        if (second.joinable()) {
+            second.join();
+        }
+        throw;
+    }
+    if (second.joinable()) {
+        second.join();
+    }
+    if (secondOutOfMemory) {
+        throw std::bad_alloc();
+    }
+    nuls_.Merge(secondMarks);
+    return bad != std::string_view::npos ? bad : secondBad;
+}
+
+size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks) {
+    // One pass for both: sixteen or eight bytes at a time while they are ASCII and not NUL,
+    // which is nearly all of a file's markup and values.
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kHighBits = 0x8080808080808080;
-    size_t i = begin_;
-    while (i < size_) {
+    size_t i = from;
+    while (i < to) {
 #ifdef __SSE2__
-        if (i + 16 <= size_) {
+        if (i + 16 <= to) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
             const __m128i zeros = _mm_cmpeq_epi8(block, _mm_setzero_si128());
             if (_mm_movemask_epi8(_mm_or_si128(block, zeros)) == 0) {
@@ -200,7 +247,7 @@ size_t XmlInput::MaskNuls(bool validate) {
             }
         }
 #endif
-        if (i + 8 <= size_) {
+        if (i + 8 <= to) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
             const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
@@ -210,10 +257,16 @@ size_t XmlInput::MaskNuls(bool validate) {
             }
         }
         if (text[i] == 0) {
-            i = mask(i);
+            const size_t first = i;
+            while (i < to && text[i] == 0) {
+                text[i++] = kMaskedNul;
+            }
+            if (!marks.MarkRange(first, i, size)) {
+                throw std::bad_alloc();
+            }
             continue;
         }
-        const size_t length = Utf8SequenceLength(text + i, size_ - i);
+        const size_t length = Utf8SequenceLength(text + i, to - i);
         if (length == 0) {
             return i;
         }

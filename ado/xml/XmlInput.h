@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ class XmlInput {
     // masks their NULs. AdoError::NotARecordset for an empty input, UTF-16 without a
     // byte-order mark, a declared encoding that is not the text's, or bytes that are not
     // UTF-8 (overlong forms included) in a text without a UTF-16 byte-order mark. May throw
-    // std::bad_alloc.
-    AdoResult Decode(std::unique_ptr<char[]> bytes, size_t size);
+    // std::bad_alloc. A text of `twoThreadsFrom` bytes or more is checked by two threads.
+    AdoResult Decode(std::unique_ptr<char[]> bytes, size_t size,
+                     size_t twoThreadsFrom = static_cast<size_t>(-1));
 
     // The decoded document, byte-order mark removed (NULs masked).
     std::string_view Text() const { return {text_.get() + begin_, size_ - begin_}; }
@@ -83,7 +85,11 @@ class XmlInput {
     // Masks the NULs of text_ and marks where they were; with `validate`, also checks the
     // text is UTF-8. The offset in text_ of the first byte that is not, or npos. May throw
     // std::bad_alloc.
-    size_t MaskNuls(bool validate);
+    size_t MaskNuls(bool validate, size_t twoThreadsFrom);
+    // The UTF-8 check and NUL masking of text[from, to) (of a text `size` bytes long), the
+    // NULs marked in `marks`: the offset of the first byte that is not UTF-8, or npos. May
+    // throw std::bad_alloc.
+    static size_t CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();

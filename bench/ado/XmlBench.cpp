@@ -210,7 +210,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // With repetitions, the summary takes their mean.
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") ||
+                (run.run_type == Run::RT_Iteration && run.repetitions > 1)) {
+                continue;
+            }
+            std::string name = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                name.resize(name.size() - run.aggregate_name.size() - 1);
+            }
             const size_t slash = name.find('/');
             if (slash == std::string::npos || run.iterations == 0) {
                 continue;
