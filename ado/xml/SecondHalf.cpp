@@ -1,6 +1,7 @@
 // The second thread of a large data section (see SecondHalf in RowReader.h).
 
 #include <new>
+#include <system_error>
 
 #include "ado/xml/RowReader.h"
 
@@ -75,16 +76,21 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     second->stop = start;
     second->reader.SetExpected(second->layout);
     SecondHalf* half = second.get();
-    half->thread = std::thread([half, content] {
-        try {
-            half->stop =
-                half->reader.ScanPlainRows(content, half->start, half->layout, half->count);
-        } catch (const std::bad_alloc&) {
-            // The first thread reads these rows itself (and reports the memory if it must).
-            half->count = 0;
-            half->stop = half->start;
-        }
-    });
+    try {
+        half->thread = std::thread([half, content] {
+            try {
+                half->stop =
+                    half->reader.ScanPlainRows(content, half->start, half->layout, half->count);
+            } catch (const std::bad_alloc&) {
+                // The first thread reads these rows itself (and reports the memory if it must).
+                half->count = 0;
+                half->stop = half->start;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: one thread reads it all.
+        return;
+    }
     second_ = std::move(second);
 }
 

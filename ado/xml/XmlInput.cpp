@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "ado/xml/Utf8Check.h"
@@ -203,13 +204,18 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     bool secondOutOfMemory = false;
     std::thread second;
     if (split < size_) {
-        second = std::thread([&] {
-            try {
-                secondBad = CheckRange(text, split, size_, size_, secondMarks);
-            } catch (const std::bad_alloc&) {
-                secondOutOfMemory = true;
-            }
-        });
+        try {
+            second = std::thread([&] {
+                try {
+                    secondBad = CheckRange(text, split, size_, size_, secondMarks);
+                } catch (const std::bad_alloc&) {
+                    secondOutOfMemory = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: one thread checks it all.
+            split = size_;
+        }
     }
     size_t bad;
     try {
