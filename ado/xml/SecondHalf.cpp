@@ -2,6 +2,7 @@
 
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "ado/xml/RowReader.h"
 
@@ -107,12 +108,17 @@ void RowReader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatu
     }
     Rowset& rowset = *layout.Target;
     RowStore& from = half.rows.Current();
+    // The rows first: a rowset lays its store out at its first row, which would drop text
+    // taken over before.
+    std::vector<RowId> rows(half.count);
+    for (RowId& row : rows) {
+        row = rowset.AppendStoredRow(status);
+    }
     // The second's text moves over as it is; only its records are copied.
     const size_t base = rowset.Current().AdoptArena(from);
     for (RowId row = 0; row < half.count; ++row) {
-        const RowId to = rowset.AppendStoredRow(status);
-        rowset.Current().CopyAdopted(to, from, row, base);
-        rowset.Current().SetFlags(to, from.Flags(row));
+        rowset.Current().CopyAdopted(rows[row], from, row, base);
+        rowset.Current().SetFlags(rows[row], from.Flags(row));
     }
     pos = half.stop;
     rowsFromSecondThread = half.count;

@@ -94,6 +94,8 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
          false},
         {"markup broken in the second half",
          Rows(0, 1500) + "\t<z:row ID='1'></z:rox>\n" + Rows(1500, 2000), true},
+        {"no row before the second half's",
+         "\t<other a='1'/>\n" + std::string(1000, ' ') + "\n" + Rows(1, 3), true},
         {"NULs in both halves",
          Rows(0, 300) + std::string("\t<z:row ID='-3' Name='a\0b'/>\n", 29) + Rows(300, 1500) +
              std::string("\t<z:row ID='-4' Name='\0\0'/>\n", 28) + Rows(1500, 2000),
