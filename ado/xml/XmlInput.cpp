@@ -166,23 +166,14 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
 
 size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     auto* const text = reinterpret_cast<uint8_t*>(text_.get());
-    auto mask = [&](size_t from) {
-        size_t to = from;
-        while (to < size_ && text[to] == 0) {
-            text[to++] = kMaskedNul;
-        }
-        if (!nuls_.MarkRange(from, to, size_)) {
-            throw std::bad_alloc();
-        }
-        return to;
-    };
     if (!validate) {
         for (size_t at = begin_; at < size_;) {
             const void* nul = std::memchr(text + at, 0, size_ - at);
             if (!nul) {
                 break;
             }
-            at = mask(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text));
+            at = MaskRun(text, static_cast<size_t>(static_cast<const uint8_t*>(nul) - text), size_,
+                         size_, nuls_);
         }
         return std::string_view::npos;
     }
@@ -236,6 +227,17 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     return bad != std::string_view::npos ? bad : secondBad;
 }
 
+size_t XmlInput::MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks) {
+    size_t end = from;
+    while (end < to && text[end] == 0) {
+        text[end++] = kMaskedNul;
+    }
+    if (!marks.MarkRange(from, end, size)) {
+        throw std::bad_alloc();
+    }
+    return end;
+}
+
 size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks) {
     // One pass for both: sixteen or eight bytes at a time while they are ASCII and not NUL,
     // which is nearly all of a file's markup and values.
@@ -263,13 +265,7 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
             }
         }
         if (text[i] == 0) {
-            const size_t first = i;
-            while (i < to && text[i] == 0) {
-                text[i++] = kMaskedNul;
-            }
-            if (!marks.MarkRange(first, i, size)) {
-                throw std::bad_alloc();
-            }
+            i = MaskRun(text, i, to, size, marks);
             continue;
         }
         const size_t length = Utf8SequenceLength(text + i, to - i);

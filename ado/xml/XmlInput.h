@@ -90,6 +90,8 @@ class XmlInput {
     // NULs marked in `marks`: the offset of the first byte that is not UTF-8, or npos. May
     // throw std::bad_alloc.
     static size_t CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
+    // Masks the run of NULs at text[from] (not past `to`) and marks it: the offset after it.
+    static size_t MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
