@@ -78,6 +78,30 @@ class RowStore {
     // Stores a copy of the bytes in the arena and clears the null bit.
     void PutText(RowId row, size_t column, std::string_view bytes);
 
+    // One record's cells with its place found once, for code that reads a whole row.
+    class RecordView {
+      public:
+        uint8_t Flags() const { return record_[1]; }
+        bool IsNull(size_t column) const { return (record_[2 + column / 8] >> (column % 8)) & 1; }
+        template <class T>
+        T Get(size_t column) const {
+            T value;
+            std::memcpy(&value, record_ + store_->offsets_[column], sizeof(T));
+            return value;
+        }
+        // As RowStore::Text.
+        std::string_view Text(size_t column) const {
+            return IsNull(column) ? std::string_view() : store_->Bytes(Get<TextRef>(column));
+        }
+
+      private:
+        friend class RowStore;
+        RecordView(const RowStore* store, const uint8_t* record) : store_(store), record_(record) {}
+        const RowStore* store_;
+        const uint8_t* record_;
+    };
+    RecordView View(RowId row) const { return RecordView(this, Record(row)); }
+
     // Bytes the arena and records occupy (for the memory benchmark and tests).
     size_t MemoryBytes() const;
 

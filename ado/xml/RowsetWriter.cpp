@@ -40,6 +40,8 @@ bool IsPlainName(std::string_view name) {
 // How the rows of one rowset spell its columns, and its child rowsets' spellings.
 struct Names {
     std::vector<std::string> written;
+    // Each column's written name joined with "='", padded for XmlOutput::AttributeInPlace.
+    std::vector<std::string> heads;
     // Each column's cell form, looked up once rather than per cell.
     std::vector<CellForm> forms;
     std::vector<bool> aliased;
@@ -65,6 +67,7 @@ std::unique_ptr<Names> NameColumns(const Rowset& rowset) {
             }
         }
         used.insert(written);
+        names->heads.push_back(XmlOutput::PaddedHead(written));
         names->written.push_back(written);
         names->forms.push_back(FormOf(field.Type));
         names->aliased.push_back(aliased);
@@ -110,8 +113,10 @@ class Writer {
     void AttributeType(const FieldDef& field, const Names& names, size_t column, int depth);
     AdoResult Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
                   RowId row, int depth, std::string_view element, RowKind kind);
-    AdoResult Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
-                    size_t column, std::string_view name, int continuation);
+    // False when the value has no text form (see CannotSave).
+    bool Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
+               const RowStore::RecordView& cells, size_t column, const Names& names,
+               int continuation);
 
     XmlOutput& out_;
     char number_[ValueFormat::kBufferSize];
@@ -219,34 +224,50 @@ void Writer::AttributeType(const FieldDef& field, const Names& names, size_t col
     out_.Line(depth, "</s:AttributeType>");
 }
 
-AdoResult Writer::Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
-                        size_t column, std::string_view name, int continuation) {
+bool Writer::Value(const FieldDef& field, CellForm form, const RowStore& store, RowId record,
+                   const RowStore::RecordView& cells, size_t column, const Names& names,
+                   int continuation) {
+    const std::string& head = names.heads[column];
+    const std::string_view inPlace(head.data(), head.size() - XmlOutput::kHeadPadding);
+    const std::string_view name = names.written[column];
     switch (form) {
         case CellForm::Binary:
-            out_.HexAttribute(name, store.Text(record, column), continuation);
-            return AdoResult::Success();
-        case CellForm::Text:
+            out_.HexAttribute(name, cells.Text(column), continuation);
+            return true;
+        case CellForm::Text: {
             // Straight from the arena, escaped on the way out.
-            out_.Attribute(name, store.Text(record, column), continuation);
-            return AdoResult::Success();
+            const std::string_view text = cells.Text(column);
+            if (!out_.AttributeInPlace(inPlace, 6 * text.size(), continuation,
+                                       [text](char* at) { return XmlOutput::Escape(text, at); })) {
+                out_.Attribute(name, text, continuation);
+            }
+            return true;
+        }
         case CellForm::Decimal:
         case CellForm::Guid:
         case CellForm::Variant:
         case CellForm::Chapter:
             if (!ValueFormat::Cell(field, store, record, column, text_)) {
-                return CannotSave(field);
+                return false;
             }
             // Only variants can carry characters that need escaping.
             out_.Attribute(name, text_, continuation, form != CellForm::Variant);
-            return AdoResult::Success();
+            return true;
         default: {
-            // Numbers, dates and Booleans format straight into the number buffer.
-            const size_t n = ValueFormat::Fixed(form, store, record, column, number_);
-            if (n == 0) {
-                return CannotSave(field);
+            // Numbers, dates and Booleans format straight into the output.
+            bool formatted = true;
+            const bool written = out_.AttributeInPlace(
+                inPlace, ValueFormat::kBufferSize, continuation, [&](char* at) {
+                    const size_t n = ValueFormat::Fixed(form, cells, column, at);
+                    formatted = n != 0;
+                    return at + n;
+                });
+            if (!written) {
+                const size_t n = ValueFormat::Fixed(form, cells, column, number_);
+                formatted = n != 0;
+                out_.Attribute(name, std::string_view(number_, n), continuation, true);
             }
-            out_.Attribute(name, std::string_view(number_, n), continuation, true);
-            return AdoResult::Success();
+            return formatted;
         }
     }
 }
@@ -255,7 +276,8 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
                       RowId row, int depth, std::string_view element, RowKind kind) {
     const int more = depth + 1;
     out_.OpenTag(depth, element);
-    if (store.Flags(record) & Rowset::kDuplicateRow) {
+    const RowStore::RecordView cells = store.View(record);
+    if (cells.Flags() & Rowset::kDuplicateRow) {
         out_.Attribute("rs:duplicate", "true", more, true);
     }
     forced_.clear();
@@ -271,8 +293,8 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
         }
         // ADO writes zero-length binary exactly as a null, so a reader cannot tell them apart.
         const CellForm form = names.forms[i];
-        const bool null = store.IsNull(record, i);
-        const bool empty = form == CellForm::Binary && !null && store.Text(record, i).empty();
+        const bool null = cells.IsNull(i);
+        const bool empty = form == CellForm::Binary && !null && cells.Text(i).empty();
         if (null || empty) {
             if (kind != RowKind::Plain) {
                 if (!forced_.empty()) {
@@ -282,11 +304,11 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
             }
             continue;
         }
-        if (form == CellForm::Variant && store.Get<VariantCell>(record, i).Vt == VT_EMPTY) {
+        if (form == CellForm::Variant && cells.Get<VariantCell>(i).Vt == VT_EMPTY) {
             continue;
         }
-        if (AdoResult r = Value(field, form, store, record, i, names.written[i], more); !r) {
-            return r;
+        if (!Value(field, form, store, record, cells, i, names, more)) {
+            return CannotSave(field);
         }
     }
     if (!forced_.empty()) {

@@ -1,5 +1,6 @@
 #include "ado/xml/ValueFormat.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,15 +40,57 @@ size_t TrimFloat(char* out, size_t length) {
     return cut + 1 + exponentLength;
 }
 
+// "00" to "99": a table lookup writes two digits where division would write one.
+constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 void TwoDigits(unsigned value, char* out) {
-    out[0] = static_cast<char>('0' + value / 10 % 10);
-    out[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(out, &kPairs[2 * (value % 100)], 2);
+}
+
+constexpr auto kPowersOfTen = [] {
+    std::array<uint64_t, 20> powers{};
+    uint64_t p = 1;
+    for (uint64_t& power : powers) {
+        power = p;
+        p *= 10;
+    }
+    return powers;
+}();
+
+// From the bit length (1233/4096 is just above log10 2), corrected by one comparison.
+size_t DigitCount(uint64_t value) {
+    const unsigned bits = 64u - static_cast<unsigned>(__builtin_clzll(value | 1));
+    const size_t guess = (bits * 1233u) >> 12;
+    return guess + ((value | 1) >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// Written from the last digit back, in place: no second copy.
+size_t Digits(uint64_t value, char* out) {
+    const size_t n = DigitCount(value);
+    char* p = out + n;
+    while (value >= 100) {
+        p -= 2;
+        TwoDigits(static_cast<unsigned>(value % 100), p);
+        value /= 100;
+    }
+    if (value >= 10) {
+        TwoDigits(static_cast<unsigned>(value), p - 2);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return n;
 }
 
 size_t DateTimeText(const DbTimestamp& ts, bool fraction, char* out) {
     const unsigned year = static_cast<unsigned>(ts.Year);
-    out[0] = static_cast<char>('0' + year / 1000 % 10);
-    out[1] = static_cast<char>('0' + year / 100 % 10);
+    TwoDigits(year / 100, out);
     TwoDigits(year % 100, out + 2);
     out[4] = '-';
     TwoDigits(ts.Month, out + 5);
@@ -64,9 +107,11 @@ size_t DateTimeText(const DbTimestamp& ts, bool fraction, char* out) {
     }
     out[19] = '.';
     uint32_t f = ts.Fraction;
-    for (int k = 8; k >= 0; --k) {
-        out[20 + k] = static_cast<char>('0' + f % 10);
-        f /= 10;
+    out[28] = static_cast<char>('0' + f % 10);
+    f /= 10;
+    for (int k = 26; k >= 20; k -= 2) {
+        TwoDigits(f % 100, out + k);
+        f /= 100;
     }
     return 29;
 }
@@ -74,11 +119,15 @@ size_t DateTimeText(const DbTimestamp& ts, bool fraction, char* out) {
 }  // namespace
 
 size_t ValueFormat::Int64(int64_t value, char* out) {
-    return static_cast<size_t>(std::to_chars(out, out + kBufferSize, value).ptr - out);
+    if (value < 0) {
+        *out = '-';
+        return 1 + Digits(0 - static_cast<uint64_t>(value), out + 1);
+    }
+    return Digits(static_cast<uint64_t>(value), out);
 }
 
 size_t ValueFormat::UInt64(uint64_t value, char* out) {
-    return static_cast<size_t>(std::to_chars(out, out + kBufferSize, value).ptr - out);
+    return Digits(value, out);
 }
 
 size_t ValueFormat::Double(double value, char* out) {
@@ -112,21 +161,16 @@ size_t ValueFormat::Currency(CY value, char* out) {
         out[n++] = '-';
     }
     n += UInt64(magnitude / 10000, out + n);
-    unsigned fraction = static_cast<unsigned>(magnitude % 10000);
+    const unsigned fraction = static_cast<unsigned>(magnitude % 10000);
     if (fraction != 0) {
-        out[n++] = '.';
-        char digits[4];
-        for (int k = 3; k >= 0; --k) {
-            digits[k] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        int last = 3;
-        while (digits[last] == '0') {
+        out[n] = '.';
+        TwoDigits(fraction / 100, out + n + 1);
+        TwoDigits(fraction % 100, out + n + 3);
+        size_t last = n + 4;
+        while (out[last] == '0') {
             --last;
         }
-        for (int k = 0; k <= last; ++k) {
-            out[n++] = digits[k];
-        }
+        n = last + 1;
     }
     return n;
 }
@@ -198,43 +242,43 @@ std::string ValueFormat::Decimal(const DECIMAL& value) {
     return DecimalValue::Format(d, true);
 }
 
-size_t ValueFormat::Fixed(CellForm form, const RowStore& store, RowId row, size_t column,
+size_t ValueFormat::Fixed(CellForm form, const RowStore::RecordView& record, size_t column,
                           char* out) {
     switch (form) {
         case CellForm::I1:
-            return Int64(store.Get<int8_t>(row, column), out);
+            return Int64(record.Get<int8_t>(column), out);
         case CellForm::I2:
-            return Int64(store.Get<int16_t>(row, column), out);
+            return Int64(record.Get<int16_t>(column), out);
         case CellForm::I4:
-            return Int64(store.Get<int32_t>(row, column), out);
+            return Int64(record.Get<int32_t>(column), out);
         case CellForm::I8:
-            return Int64(store.Get<int64_t>(row, column), out);
+            return Int64(record.Get<int64_t>(column), out);
         case CellForm::UI1:
-            return UInt64(store.Get<uint8_t>(row, column), out);
+            return UInt64(record.Get<uint8_t>(column), out);
         case CellForm::UI2:
-            return UInt64(store.Get<uint16_t>(row, column), out);
+            return UInt64(record.Get<uint16_t>(column), out);
         case CellForm::UI4:
-            return UInt64(store.Get<uint32_t>(row, column), out);
+            return UInt64(record.Get<uint32_t>(column), out);
         case CellForm::UI8:
-            return UInt64(store.Get<uint64_t>(row, column), out);
+            return UInt64(record.Get<uint64_t>(column), out);
         case CellForm::R4:
-            return Single(store.Get<float>(row, column), out);
+            return Single(record.Get<float>(column), out);
         case CellForm::R8:
-            return Double(store.Get<double>(row, column), out);
+            return Double(record.Get<double>(column), out);
         case CellForm::Currency:
-            return Currency(store.Get<CY>(row, column), out);
+            return Currency(record.Get<CY>(column), out);
         case CellForm::Boolean:
-            return Boolean(store.Get<VARIANT_BOOL>(row, column), out);
+            return Boolean(record.Get<VARIANT_BOOL>(column), out);
         case CellForm::Date:
-            return Date(store.Get<DATE>(row, column), out);
+            return Date(record.Get<DATE>(column), out);
         case CellForm::DbTimestamp:
-            return Timestamp(store.Get<DbTimestamp>(row, column), out);
+            return Timestamp(record.Get<DbTimestamp>(column), out);
         case CellForm::FileTime:
-            return FileTime(store.Get<FileTimeTicks>(row, column), out);
+            return FileTime(record.Get<FileTimeTicks>(column), out);
         case CellForm::DbDate:
-            return DbDateText(store.Get<DbDate>(row, column), out);
+            return DbDateText(record.Get<DbDate>(column), out);
         case CellForm::DbTime:
-            return DbTimeText(store.Get<DbTime>(row, column), out);
+            return DbTimeText(record.Get<DbTime>(column), out);
         default:
             return 0;
     }
@@ -284,7 +328,7 @@ bool ValueFormat::Cell(const FieldDef& field, const RowStore& store, RowId row, 
             return true;
         default: {
             char buffer[kBufferSize];
-            const size_t n = Fixed(form, store, row, column, buffer);
+            const size_t n = Fixed(form, store.View(row), column, buffer);
             if (n == 0) {
                 return false;
             }

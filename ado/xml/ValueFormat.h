@@ -42,7 +42,8 @@ class ValueFormat {
     // The text of a non-null cell of a fixed-size number, date or Boolean form into `out`
     // (kBufferSize bytes); 0 when the value has no text (NaN, an infinity, a date out of
     // range) or the form is not one of those. Nothing in it needs escaping.
-    static size_t Fixed(CellForm form, const RowStore& store, RowId row, size_t column, char* out);
+    static size_t Fixed(CellForm form, const RowStore::RecordView& record, size_t column,
+                        char* out);
 
     // A non-null cell's text as the format writes it (before escaping): the forms above,
     // text as stored, binary as lower-case hex, a GUID in braces, an adVariant as its text

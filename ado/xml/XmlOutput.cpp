@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "ado/model/TextForms.h"
 
-namespace {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-constexpr long kAttributeBreak = 108;
+namespace {
 
 // The reference ADO writes for each character it escapes; null for the others.
 const char* EscapeOf(char c) {
@@ -101,6 +104,18 @@ void XmlOutput::Line(int depth, std::string_view text) {
 }
 
 void XmlOutput::OpenTag(int depth, std::string_view name) {
+    // A row's start tag, every row of the document: straight into the buffer when it fits.
+    const size_t need = static_cast<size_t>(depth) + 1 + name.size();
+    if (!utf16_ && depth <= 16 && need <= kCapacity - used_) {
+        char* p = buffer_ + used_;
+        std::memset(p, '\t', static_cast<size_t>(depth));
+        p += depth;
+        *p++ = '<';
+        std::memcpy(p, name.data(), name.size());
+        used_ += need;
+        n_ = static_cast<long>(need);
+        return;
+    }
     Tabs(depth);
     Put('<');
     Put(name);
@@ -114,7 +129,7 @@ void XmlOutput::BreakLine(int continuation) {
 
 void XmlOutput::BeginAttribute(std::string_view name, int continuation) {
     const long unit = utf16_ ? 2 : 1;
-    if (n_ >= kAttributeBreak) {
+    if (n_ >= kBreakAt) {
         BreakLine(continuation);
         Put(' ');
         n_ = 0;
@@ -133,40 +148,21 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
     const size_t worst = 2 + static_cast<size_t>(std::max(continuation, 0)) + 1 + name.size() + 2 +
                          6 * value.size() + 1;
     if (!utf16_ && worst <= kCapacity - used_) {
-        char* p = buffer_ + used_;
-        if (n_ >= kAttributeBreak) {
-            *p++ = '\r';
-            *p++ = '\n';
-            for (int k = 0; k < continuation; ++k) {
-                *p++ = '\t';
-            }
-            n_ = 0;
-        } else {
-            n_ += 1;
-        }
-        *p++ = ' ';
+        char* p = SpaceOrBreak(buffer_ + used_, std::max(continuation, 0));
         std::memcpy(p, name.data(), name.size());
         p += name.size();
         *p++ = '=';
         *p++ = '\'';
-        long escapes = 0;
+        char* const start = p - name.size() - 2;
         if (plain) {
             std::memcpy(p, value.data(), value.size());
             p += value.size();
         } else {
-            for (const char c : value) {
-                if (NeedsEscape(c)) {
-                    std::memcpy(p, EscapeOf(c), 6);
-                    p += 6;
-                    ++escapes;
-                } else {
-                    *p++ = c;
-                }
-            }
+            p = Escape(value, p);
         }
         *p++ = '\'';
         used_ = static_cast<size_t>(p - buffer_);
-        n_ += static_cast<long>(name.size() + value.size()) + 3 + escapes * 5;
+        n_ += p - start;
         return;
     }
     const long unit = utf16_ ? 2 : 1;
@@ -194,6 +190,73 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
     n_ += written + unit;
 }
 
+char* XmlOutput::Escape(std::string_view value, char* out) {
+    const char* in = value.data();
+    const char* const end = in + value.size();
+#ifdef __SSE2__
+    // Sixteen bytes at a time while none needs escaping, which is nearly always.
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i dquote = _mm_set1_epi8('"');
+    while (end - in >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, gt)),
+                         _mm_cmpeq_epi8(block, dquote)));
+        const int mask = _mm_movemask_epi8(hits);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        if (mask == 0) {
+            in += 16;
+            out += 16;
+            continue;
+        }
+        const int clean = __builtin_ctz(static_cast<unsigned>(mask));
+        in += clean;
+        out += clean;
+        std::memcpy(out, EscapeOf(*in), 6);
+        out += 6;
+        ++in;
+    }
+    // Eight at a time for the rest, as most values are shorter than sixteen bytes: a byte
+    // equal to one of the five shows as a zero byte of the word xor that character, and the
+    // lowest zero byte of a word is found exactly (little-endian, as SSE2 machines are).
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (end - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        const uint64_t hits = zeroByte(word ^ (kOnes * '\'')) | zeroByte(word ^ (kOnes * '&')) |
+                              zeroByte(word ^ (kOnes * '<')) | zeroByte(word ^ (kOnes * '>')) |
+                              zeroByte(word ^ (kOnes * '"'));
+        std::memcpy(out, &word, 8);
+        if (hits == 0) {
+            in += 8;
+            out += 8;
+            continue;
+        }
+        const int clean = __builtin_ctzll(hits) / 8;
+        in += clean;
+        out += clean;
+        std::memcpy(out, EscapeOf(*in), 6);
+        out += 6;
+        ++in;
+    }
+#endif
+    for (; in != end; ++in) {
+        if (NeedsEscape(*in)) {
+            std::memcpy(out, EscapeOf(*in), 6);
+            out += 6;
+        } else {
+            *out++ = *in;
+        }
+    }
+    return out;
+}
+
 void XmlOutput::HexAttribute(std::string_view name, std::string_view bytes, int continuation,
                              long threshold) {
     const long unit = utf16_ ? 2 : 1;
@@ -214,6 +277,12 @@ void XmlOutput::HexAttribute(std::string_view name, std::string_view bytes, int 
 }
 
 void XmlOutput::CloseTag(bool selfClose) {
+    if (kCapacity - used_ >= 4) {
+        std::memcpy(buffer_ + used_, selfClose ? "/>\r\n" : ">\r\n\0", 4);
+        used_ += selfClose ? 4 : 3;
+        n_ = 0;
+        return;
+    }
     Put(selfClose ? "/>\r\n" : ">\r\n");
     n_ = 0;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 
 class XmlOutput {
@@ -47,6 +48,48 @@ class XmlOutput {
     // `depth` TABs, "</name>" and a line break.
     void EndTag(int depth, std::string_view name);
 
+    // The row writer's path for one attribute: `head` is the name with "='" already joined,
+    // its bytes readable for at least kHeadPadding (see PaddedHead), and `format(char* at)` writes
+    // at most `valueRoom` bytes of value there and returns its end. Formats straight into the
+    // buffer, wrapping as Attribute does; false, writing nothing, when that cannot be done in place
+    // (UTF-16 counting, or a value whose worst case is larger than the buffer), and Attribute must
+    // be used.
+    template <typename Format>
+    bool AttributeInPlace(std::string_view head, size_t valueRoom, int continuation,
+                          Format&& format) {
+        const size_t worst =
+            2 + static_cast<size_t>(continuation) + 1 + head.size() + valueRoom + 1 + kSlack;
+        if (utf16_ || worst > kCapacity) {
+            return false;
+        }
+        if (worst > kCapacity - used_) {
+            Flush();
+        }
+        char* p = SpaceOrBreak(buffer_ + used_, continuation);
+        char* const start = p;
+        CopyHead(p, head);
+        p = format(p + head.size());
+        *p++ = '\'';
+        n_ += p - start;
+        used_ = static_cast<size_t>(p - buffer_);
+        return true;
+    }
+    // `value` escaped as Attribute escapes it, written at `out`, which has room for six bytes
+    // a byte; returns the end.
+    static char* Escape(std::string_view value, char* out);
+
+    // Bytes a fast copy may write past what it means to (never past the room asked for).
+    static constexpr size_t kSlack = 16;
+    static constexpr size_t kHeadPadding = 2 * kSlack;
+    // `name` followed by "='" and padding, for AttributeInPlace: the head is the first
+    // name.size() + 2 bytes of the result.
+    static std::string PaddedHead(std::string_view name) {
+        std::string head(name);
+        head += "='";
+        head.append(kHeadPadding, '\0');
+        return head;
+    }
+
     // Hands the rest of the buffer to the sink; false when the sink failed at any point.
     bool Finish();
     bool Failed() const { return failed_; }
@@ -67,6 +110,33 @@ class XmlOutput {
         }
     }
     void PutLong(std::string_view text);
+    // What goes before an attribute written in place, at `p`: the space, or the wrap when the
+    // line is full; counted as BeginAttribute counts. Returns where the name goes.
+    char* SpaceOrBreak(char* p, int continuation) {
+        if (n_ >= kBreakAt) {
+            *p++ = '\r';
+            *p++ = '\n';
+            for (int k = 0; k < continuation; ++k) {
+                *p++ = '\t';
+            }
+            n_ = 0;
+        } else {
+            n_ += 1;
+        }
+        *p++ = ' ';
+        return p;
+    }
+    // Copies a head in one or two fixed 16-byte moves, which beat a call to memcpy on names
+    // this short; the source is padded (kHeadPadding readable bytes whatever its size).
+    static void CopyHead(char* to, std::string_view head) {
+        if (head.size() <= kSlack) {
+            std::memcpy(to, head.data(), kSlack);
+        } else if (head.size() <= 2 * kSlack) {
+            std::memcpy(to, head.data(), 2 * kSlack);
+        } else {
+            std::memcpy(to, head.data(), head.size());
+        }
+    }
     void Flush();
     void Tabs(int depth);
     void BreakLine(int continuation);
@@ -76,6 +146,7 @@ class XmlOutput {
     long Count(std::string_view utf8) const;
 
     static constexpr size_t kCapacity = 64 * 1024;
+    static constexpr long kBreakAt = 108;
 
     Sink sink_;
     bool utf16_;

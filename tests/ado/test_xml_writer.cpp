@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "ado/xml/ValueFormat.h"
+#include "ado/xml/XmlOutput.h"
 #include "test_xml_support.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,6 +56,83 @@ TEST(WriterValues, RefuseFloatSpecialsAsTheProbesShow) {
         EXPECT_EQ(r.Code, DB_E_ERRORSOCCURRED);
         EXPECT_EQ(r.Description, row.at("error_description"));
         EXPECT_EQ(out, "before");
+    }
+}
+
+// The escaping goes sixteen and eight bytes at a time: every reserved character at every
+// place of values around those widths, alone, doubled and at both ends, against the plain
+// byte-by-byte rule.
+TEST(WriterValues, EscapeEachReservedCharacterWhereverItFalls) {
+    auto reference = [](std::string_view value) {
+        std::string out;
+        for (char c : value) {
+            switch (c) {
+                case '\'':
+                    out += "&#x27;";
+                    break;
+                case '&':
+                    out += "&#x26;";
+                    break;
+                case '<':
+                    out += "&#x3c;";
+                    break;
+                case '>':
+                    out += "&#x3e;";
+                    break;
+                case '"':
+                    out += "&#x22;";
+                    break;
+                default:
+                    out += c;
+            }
+        }
+        return out;
+    };
+    auto escaped = [](std::string_view value) {
+        std::string out(6 * value.size(), '\0');
+        out.resize(static_cast<size_t>(XmlOutput::Escape(value, out.data()) - out.data()));
+        return out;
+    };
+    for (size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, 'a');
+        ASSERT_EQ(escaped(plain), plain);
+        for (const char reserved : std::string_view("'&<>\"")) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string value = plain;
+                value[at] = reserved;
+                ASSERT_EQ(escaped(value), reference(value)) << length << " at " << at;
+                value[length - 1 - at] = '&';
+                ASSERT_EQ(escaped(value), reference(value)) << length << " at " << at;
+            }
+        }
+    }
+    const std::string mixed = "\xc3\xa9<\t'\r\n\"&>\xf0\x9f\x98\x80 <<>>''\"\"&&z";
+    EXPECT_EQ(escaped(mixed), reference(mixed));
+}
+
+// Integers are written digit pairs at a time from a digit count found by bit length: every
+// count's edges, both signs, and the limits, against the standard library.
+TEST(WriterValues, IntegersOfEveryLength) {
+    std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max()};
+    for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10) {
+        for (int64_t v : {p - 1, p, p + 1, 2 * p, 9 * p}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const int64_t v : values) {
+        char out[ValueFormat::kBufferSize];
+        char expected[32];
+        const auto end = std::to_chars(expected, expected + sizeof expected, v).ptr;
+        EXPECT_EQ(std::string_view(out, ValueFormat::Int64(v, out)),
+                  std::string_view(expected, static_cast<size_t>(end - expected)));
+    }
+    for (const uint64_t v :
+         {uint64_t{0}, uint64_t{9}, uint64_t{10}, uint64_t{10000000000000000000u},
+          uint64_t{9999999999999999999u}, std::numeric_limits<uint64_t>::max()}) {
+        char out[ValueFormat::kBufferSize];
+        EXPECT_EQ(std::string_view(out, ValueFormat::UInt64(v, out)), std::to_string(v));
     }
 }
 
