@@ -1,10 +1,12 @@
 #include "ado/xml/RowsetWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
+#include "ado/xml/OrderedChunks.h"
 #include "ado/xml/ValueFormat.h"
 #include "ado/xml/XmlOutput.h"
 #include "base/AtomicFile.h"
@@ -104,11 +106,15 @@ enum class RowKind {
 
 class Writer {
   public:
-    Writer(XmlOutput& out) : out_(out) {}
+    explicit Writer(XmlOutput& out, size_t twoThreadsFromRows = RowsetWriter::kTwoThreadsFromRows)
+        : out_(out), twoThreadsFromRows_(twoThreadsFromRows) {}
 
     AdoResult Write(const Rowset& rowset);
+    // The stored rows [from, to) of a rowset without pending changes, as rs:data holds them.
+    AdoResult PlainRows(const Rowset& rowset, const Names& names, RowId from, RowId to);
 
   private:
+    AdoResult PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names);
     void ElementType(const Rowset& rowset, const Names& names, int depth, std::string_view name);
     void AttributeType(const FieldDef& field, const Names& names, size_t column, int depth);
     AdoResult Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
@@ -119,6 +125,7 @@ class Writer {
                int continuation);
 
     XmlOutput& out_;
+    size_t twoThreadsFromRows_;
     char number_[ValueFormat::kBufferSize];
     std::string text_;
     std::string forced_;
@@ -337,6 +344,75 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
     return AdoResult::Success();
 }
 
+// Rows a chunk of the two-thread save holds: about a megabyte of order rows, large enough
+// that handing chunks over costs nothing next to formatting them.
+constexpr RowId kChunkRows = 4096;
+
+// One thread's writer of chunks: its own buffer, counts and scratch, its output appended to
+// the chunk it is given.
+struct ChunkWriter {
+    std::string* target = nullptr;
+    XmlOutput out{[this](const char* data, size_t size) {
+                      target->append(data, size);
+                      return true;
+                  },
+                  false};
+    Writer writer{out};
+    AdoResult failure;
+    size_t failedChunk = SIZE_MAX;
+};
+
+AdoResult Writer::PlainRows(const Rowset& rowset, const Names& names, RowId from, RowId to) {
+    const RowStore& current = rowset.Current();
+    for (RowId row = from; row < to; ++row) {
+        if (rowset.Status(row) != RowStatus::Unchanged) {
+            continue;
+        }
+        if (AdoResult r = Row(rowset, names, current, row, row, 1, "z:row", RowKind::Plain); !r) {
+            return r;
+        }
+    }
+    return AdoResult::Success();
+}
+
+AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names) {
+    const size_t stored = rowset.StoredCount();
+    const size_t chunks = (stored + kChunkRows - 1) / kChunkRows;
+    ChunkWriter writers[2];
+    const auto format = [&](size_t chunk, unsigned thread, std::string& bytes) {
+        ChunkWriter& w = writers[thread];
+        w.target = &bytes;
+        const auto from = static_cast<RowId>(chunk * kChunkRows);
+        const auto to = static_cast<RowId>(std::min(stored, (chunk + 1) * kChunkRows));
+        AdoResult r;
+        try {
+            r = w.writer.PlainRows(rowset, names, from, to);
+            w.out.Finish();
+        } catch (const std::bad_alloc&) {
+            r = AdoResult::OutOfMemory("the document does not fit in memory");
+        }
+        if (!r) {
+            w.failure = std::move(r);
+            w.failedChunk = chunk;
+            return false;
+        }
+        return true;
+    };
+    const auto deliver = [this](const std::string& bytes) {
+        out_.Pass(bytes);
+        return !out_.Failed();
+    };
+    const size_t delivered = OrderedChunks::Run(chunks, format, deliver);
+    for (ChunkWriter& w : writers) {
+        // The first chunk in order that failed decides, as it would on one thread.
+        if (w.failedChunk == delivered) {
+            return std::move(w.failure);
+        }
+    }
+    // Everything went out, or the destination refused it, which the caller learns from it.
+    return AdoResult::Success();
+}
+
 AdoResult Writer::Write(const Rowset& rowset) {
     bool hierarchical = false;
     for (const FieldDef& field : rowset.Fields()) {
@@ -353,6 +429,14 @@ AdoResult Writer::Write(const Rowset& rowset) {
 
     const RowStore& current = rowset.Current();
     const size_t stored = rowset.StoredCount();
+    if (!hierarchical && !rowset.HasPendingChanges() && !out_.CountsUtf16() &&
+        stored >= twoThreadsFromRows_) {
+        if (AdoResult r = PlainRowsOnTwoThreads(rowset, *names); !r) {
+            return r;
+        }
+        out_.Raw("</rs:data>\r\n</xml>");
+        return AdoResult::Success();
+    }
     bool anyInserted = false;
     bool anyDeleted = false;
     for (RowId row = 0; row < stored; ++row) {
@@ -440,7 +524,8 @@ std::string ToUtf16(std::string_view utf8, bool bigEndian) {
 
 // The document in UTF-8, appended straight to `out`; a failure takes back what was
 // appended. `utf16Counting`: wrap lines as the UTF-16 form of the document needs.
-AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) {
+AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting,
+                    size_t twoThreadsFromRows) {
     const size_t before = out.size();
     XmlOutput output(
         [&out](const char* data, size_t size) {
@@ -448,7 +533,7 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) 
             return true;
         },
         utf16Counting);
-    Writer writer(output);
+    Writer writer(output, twoThreadsFromRows);
     AdoResult r;
     try {
         r = writer.Write(rowset);
@@ -466,16 +551,17 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting) 
 
 }  // namespace
 
-AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding) try {
+AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding,
+                             size_t twoThreadsFromRows) try {
     if (encoding != XmlEncoding::Utf8) {
         std::string document;
-        if (AdoResult r = WriteUtf8(rowset, document, true); !r) {
+        if (AdoResult r = WriteUtf8(rowset, document, true, twoThreadsFromRows); !r) {
             return r;
         }
         out.append(ToUtf16(document, encoding == XmlEncoding::Utf16BE));
         return AdoResult::Success();
     }
-    return WriteUtf8(rowset, out, false);
+    return WriteUtf8(rowset, out, false, twoThreadsFromRows);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the document does not fit in memory");
 }

@@ -28,9 +28,15 @@ enum class XmlEncoding {
 
 class RowsetWriter {
   public:
-    // Appends the document to `out`; `out` is unchanged on failure.
+    // From this many stored rows a UTF-8 document without pending changes is formatted on
+    // two threads, in chunks handed on in order; the bytes are the same either way.
+    static constexpr size_t kTwoThreadsFromRows = 16384;
+
+    // Appends the document to `out`; `out` is unchanged on failure. `twoThreadsFromRows` is
+    // for tests that compare both ways of writing.
     static AdoResult Save(const Rowset& rowset, std::string& out,
-                          XmlEncoding encoding = XmlEncoding::Utf8);
+                          XmlEncoding encoding = XmlEncoding::Utf8,
+                          size_t twoThreadsFromRows = kTwoThreadsFromRows);
     // Writes the document to `path` atomically (temporary file in the same folder, flushed to
     // disk, renamed over `path`).
     static AdoResult SaveFile(const Rowset& rowset, const std::string& path,

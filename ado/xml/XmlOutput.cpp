@@ -97,6 +97,13 @@ void XmlOutput::Raw(std::string_view text) {
     Put(text);
 }
 
+void XmlOutput::Pass(std::string_view text) {
+    Flush();
+    if (!text.empty() && !failed_ && !sink_(text.data(), text.size())) {
+        failed_ = true;
+    }
+}
+
 void XmlOutput::Line(int depth, std::string_view text) {
     Tabs(depth);
     Put(text);

@@ -30,6 +30,10 @@ class XmlOutput {
 
     // Literal text, uncounted (the fixed lines of the document).
     void Raw(std::string_view text);
+    // Text already laid out elsewhere (rows formatted on another thread), handed to the sink
+    // as it is after what the buffer holds.
+    void Pass(std::string_view text);
+    bool CountsUtf16() const { return utf16_; }
     // `depth` TABs, the text, and a line break.
     void Line(int depth, std::string_view text);
 

@@ -26,6 +26,7 @@ namespace {
 
 using testsupport::AdoFixture;
 using testsupport::Make;
+using testsupport::Str;
 using testsupport::ReadAll;
 using testsupport::ReadCsv;
 using testsupport::WriteAll;
@@ -57,6 +58,76 @@ TEST(WriterValues, RefuseFloatSpecialsAsTheProbesShow) {
         EXPECT_EQ(r.Description, row.at("error_description"));
         EXPECT_EQ(out, "before");
     }
+}
+
+// Rows of every common kind with nulls, escapes and long lines that wrap, accepted so that
+// nothing is pending and a large save may take two threads.
+void OrderLikeRowset(Rowset& rowset, size_t rows) {
+    ASSERT_TRUE(rowset.AppendField("Id", adInteger, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("Name", adVarWChar, 200, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("Amount", adCurrency, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("Rate", adDouble, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("When", adDate, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("Paid", adBoolean, 0, adFldIsNullable).Ok());
+    ASSERT_TRUE(rowset.AppendField("Share", adSingle, 0, adFldIsNullable).Ok());
+    for (size_t i = 0; i < rows; ++i) {
+        const RowId row = rowset.AddRow();
+        ASSERT_TRUE(
+            rowset.SetValue(row, 0, Make(VT_I4, static_cast<int32_t>(i) - 5000).Raw()).Ok());
+        if (i % 7 != 0) {
+            std::u16string name = u"Cliente <" + std::u16string(i % 40, u'x') + u"> & 'hijos' ñ";
+            ASSERT_TRUE(rowset.SetValue(row, 1, Str(name).Raw()).Ok());
+        }
+        if (i % 5 != 0) {
+            CY amount;
+            amount.int64 = static_cast<int64_t>(i) * 12345 - 70000;
+            ASSERT_TRUE(rowset.SetValue(row, 2, Make(VT_CY, amount).Raw()).Ok());
+        }
+        ASSERT_TRUE(rowset.SetValue(row, 3, Make(VT_R8, static_cast<double>(i) / 3.0).Raw()).Ok());
+        ASSERT_TRUE(
+            rowset.SetValue(row, 4, Make(VT_DATE, 45000.0 + static_cast<double>(i) / 97.0).Raw())
+                .Ok());
+        ASSERT_TRUE(
+            rowset.SetValue(row, 5, Make(VT_BOOL, static_cast<VARIANT_BOOL>(i % 2 ? -1 : 0)).Raw())
+                .Ok());
+    }
+    rowset.AcceptChanges();
+}
+
+// A large save goes out in chunks formatted on two threads: the document is the one a single
+// thread writes, for a chunk count that wraps the reused buffers and a last chunk that is
+// short, and for a rowset of a single chunk.
+TEST(WriterTwoThreads, WriteWhatOneThreadWrites) {
+    for (const size_t rows : {size_t{1}, size_t{4096}, size_t{6 * 4096 + 17}}) {
+        Rowset rowset;
+        OrderLikeRowset(rowset, rows);
+        std::string one, two;
+        ASSERT_TRUE(RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, SIZE_MAX).Ok());
+        ASSERT_TRUE(RowsetWriter::Save(rowset, two, XmlEncoding::Utf8, 1).Ok());
+        EXPECT_EQ(one.size(), two.size()) << rows;
+        EXPECT_TRUE(one == two) << rows;
+    }
+}
+
+// A value that cannot be saved fails the save as on one thread: the first such row in row
+// order decides, whichever thread met it, and nothing is written.
+TEST(WriterTwoThreads, TheFirstUnsavableRowDecides) {
+    Rowset rowset;
+    OrderLikeRowset(rowset, 6 * 4096);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Later in the rows but earlier among the columns, so only row order picks the other.
+    ASSERT_TRUE(rowset.SetValue(RowId{5 * 4096 + 3}, 3, Make(VT_R8, nan).Raw()).Ok());
+    ASSERT_TRUE(
+        rowset.SetValue(RowId{4096 + 9}, 6, Make(VT_R4, static_cast<float>(nan)).Raw()).Ok());
+    rowset.AcceptChanges();
+    std::string one = "before", two = "before";
+    const AdoResult a = RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, SIZE_MAX);
+    const AdoResult b = RowsetWriter::Save(rowset, two, XmlEncoding::Utf8, 1);
+    EXPECT_FALSE(a.Ok());
+    EXPECT_NE(a.Detail.find("'Share'"), std::string::npos) << a.Detail;
+    EXPECT_EQ(a.Code, b.Code);
+    EXPECT_EQ(a.Detail, b.Detail);
+    EXPECT_EQ(two, "before");
 }
 
 // The escaping goes sixteen and eight bytes at a time: every reserved character at every
