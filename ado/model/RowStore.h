@@ -102,6 +102,32 @@ class RowStore {
     };
     RecordView View(RowId row) const { return RecordView(this, Record(row)); }
 
+    // The same for writing a row's cells, as a reader filling a new row does.
+    class RecordCells {
+      public:
+        // As RowStore::Put, PutText, SetNull and StoreBytes.
+        template <class T>
+        void Put(size_t column, const T& value) {
+            std::memcpy(record_ + store_->offsets_[column], &value, sizeof(T));
+            record_[2 + column / 8] &= static_cast<uint8_t>(~(1u << (column % 8)));
+        }
+        void PutText(size_t column, std::string_view bytes) {
+            Put(column, store_->StoreBytes(bytes));
+        }
+        void SetNull(size_t column) { store_->SetNull(row_, column); }
+        TextRef StoreBytes(std::string_view bytes) { return store_->StoreBytes(bytes); }
+
+      private:
+        friend class RowStore;
+        RecordCells(RowStore* store, uint8_t* record, RowId row)
+            : store_(store), record_(record), row_(row) {}
+        // Records never move (see the blocks), so the place stays good while text is added.
+        RowStore* store_;
+        uint8_t* record_;
+        RowId row_;
+    };
+    RecordCells Cells(RowId row) { return RecordCells(this, Record(row), row); }
+
     // Bytes the arena and records occupy (for the memory benchmark and tests).
     size_t MemoryBytes() const;
 

@@ -217,6 +217,7 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
     bool duplicateFlag = false;
     bool forceNull = false;
     size_t next = 0;
+    RowStore::RecordCells cells = store.Cells(row);
     for (size_t i = 0; i < attributes.size(); ++i) {
         const TagAttribute& a = attributes[i];
         const std::string_view name = a.Name;
@@ -292,7 +293,7 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
         if ((a.Reference || input_.HasNuls()) && !input_.Value(a.Value, scratch_, text, why_)) {
             return AdoResult::Failure(AdoError::NotARecordset, why_);
         }
-        if (!ValueParser::Store(field, text, store, row, column, why_)) {
+        if (!ValueParser::Store(field, text, cells, column, why_)) {
             return BadValue(layout, column, a, text, why_);
         }
         seen[column] |= kValueGiven;

@@ -1,7 +1,8 @@
 #pragma once
-// The reader of a data section's rows, shared by its three parts: RowReader.cpp (a row's
+// The reader of a data section's rows, shared by its parts: RowReader.cpp (a row's
 // attributes into its cells, and the elements the XML parser gives), RowScan.cpp (the rows
-// read straight from the text) and SecondHalf.cpp (a second thread for a large section).
+// read straight from the text), QuickRow.cpp (the common row in one pass) and SecondHalf.cpp
+// (a second thread for a large section).
 // Internal to the XML reader: DataReader is its interface.
 
 #include <cstdint>
@@ -66,6 +67,15 @@ class RowReader {
     static bool Repeated(Attributes attributes, size_t i);
     AdoResult RepeatedAttribute(const TagAttribute& a) const;
 
+    // A row as ADO writes it, read from content[pos] in one pass: its attributes are found
+    // where the layout's names expect them and their values go straight into a new row's
+    // cells. It accepts a subset of what TagScanner::Scan accepts and stores it exactly as
+    // StoreRow would, errors included. Returns false, having changed nothing, for any other
+    // row or tag, which the general path then reads; true with `result` and `pos` past the
+    // row otherwise.
+    bool QuickRow(std::string_view content, size_t& pos, const RowsetLayout& layout,
+                  RowStatus status, AdoResult& result);
+
     // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
     // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
     std::optional<AdoResult> ScanGroup(std::string_view content, size_t& pos,
@@ -103,6 +113,14 @@ class RowReader {
     std::vector<TagAttribute> attributes_;
     std::vector<TagAttribute> original_;
     std::vector<TagAttribute> changes_;
+    // QuickRow's values: column and place in the text.
+    struct QuickValue {
+        size_t Column;
+        size_t Begin;
+        size_t End;
+        bool Reference;
+    };
+    std::vector<QuickValue> quick_;
     // The last row name found to name a row, so the rows that follow it compare one string.
     std::string_view rowName_;
     pugi::xml_document parsed_;

@@ -55,6 +55,12 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& 
         if (pos >= content.size()) {
             return std::nullopt;
         }
+        if (AdoResult quick; content[pos] == '<' && QuickRow(content, pos, layout, status, quick)) {
+            if (!quick) {
+                return quick;
+            }
+            continue;
+        }
         if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
             if (tag.Type == ScannedTag::Kind::End) {
                 if (tag.Name != group.Name) {
@@ -162,6 +168,13 @@ std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t 
             return AdoResult::Success();
         }
         std::optional<AdoResult> r;
+        if (AdoResult quick;
+            content[pos] == '<' && QuickRow(content, pos, layout, RowStatus::Unchanged, quick)) {
+            if (!quick) {
+                return quick;
+            }
+            continue;
+        }
         if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
             if (tag.Type == ScannedTag::Kind::Empty) {
                 // Any other empty element is one the reader ignores.

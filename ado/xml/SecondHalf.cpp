@@ -24,6 +24,16 @@ size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const Rows
     rows = 0;
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
+        const size_t quickStart = pos;
+        if (AdoResult quick; pos < content.size() && content[pos] == '<' &&
+                             QuickRow(content, pos, layout, RowStatus::Unchanged, quick)) {
+            if (!quick) {
+                // Back to the row's start: the first thread reads it and reports it.
+                return quickStart;
+            }
+            ++rows;
+            continue;
+        }
         if (pos >= content.size() || content[pos] != '<' ||
             !TagScanner::Scan(content, pos, tag, attributes_, expected_) ||
             tag.Type != ScannedTag::Kind::Empty || !IsRowName(tag.Name, layout)) {

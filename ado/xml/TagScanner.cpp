@@ -115,6 +115,10 @@ bool ExpectedName::At(const char* text, size_t available) const {
     return ((Word(text + whole) ^ Word(padded_.data() + whole)) & mask) == 0;
 }
 
+size_t TagScanner::ValueEnd(const char* text, size_t pos, size_t n, char quote) {
+    return FindQuoteOrAmpersand(text, pos, n, quote);
+}
+
 bool TagScanner::IsName(std::string_view name) {
     return !name.empty() && NameEnd(name, 0) == name.size();
 }

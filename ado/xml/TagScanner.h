@@ -58,6 +58,10 @@ class TagScanner {
                      std::vector<TagAttribute>& attributes,
                      const std::vector<ExpectedName>* expected = nullptr);
 
+    // The offset of the first `quote` or '&' at or after `pos` in text[0, n), or n: where an
+    // attribute value that starts at `pos` ends, or may hold a reference.
+    static size_t ValueEnd(const char* text, size_t pos, size_t n, char quote);
+
     // Whether `name` is one XML name.
     static bool IsName(std::string_view name);
 

@@ -70,17 +70,17 @@ bool ParseInRange(std::string_view text, T& out, std::string& why) {
 }
 
 template <class T>
-bool StoreInteger(std::string_view text, RowStore& store, RowId row, size_t column,
+bool StoreInteger(std::string_view text, RowStore::RecordCells& cells, size_t column,
                   std::string& why) {
     T v;
     if (!ParseInRange(text, v, why)) {
         return false;
     }
-    store.Put(row, column, v);
+    cells.Put(column, v);
     return true;
 }
 
-bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore::RecordCells& cells,
                   size_t column, std::string& why) {
     DECIMAL d;
     if (!DecimalValue::Parse(TrimBlanks(text), d)) {
@@ -103,7 +103,7 @@ bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore& store,
             return false;
         }
     }
-    store.Put(row, column, d);
+    cells.Put(column, d);
     return true;
 }
 
@@ -210,7 +210,51 @@ bool ValueParser::ParseBoolean(std::string_view text, VARIANT_BOOL& out) {
     return false;
 }
 
+namespace {
+
+// The form ADO writes, "-123.4567": a sign, up to fourteen whole digits and up to four
+// decimals, read straight into ten-thousandths (fourteen digits cannot overflow). Anything
+// else goes the decimal way, which also rounds and checks the range.
+bool ParsePlainCurrency(std::string_view text, CY& out) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative ? 1 : 0;
+    const size_t wholeBegin = i;
+    uint64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
+    }
+    const size_t wholeDigits = i - wholeBegin;
+    if (wholeDigits == 0 || wholeDigits > 14) {
+        return false;
+    }
+    int decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && decimals < 4) {
+            value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
+            ++decimals;
+        }
+        if (decimals == 0) {
+            return false;
+        }
+    }
+    if (i != text.size()) {
+        return false;
+    }
+    for (; decimals < 4; ++decimals) {
+        value *= 10;
+    }
+    out.int64 = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
+}  // namespace
+
 bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
+    if (ParsePlainCurrency(text, out)) {
+        return true;
+    }
     DECIMAL d;
     if (!DecimalValue::Parse(TrimBlanks(text), d) || !DecimalValue::Rescale(d, 4) || d.Hi32 != 0) {
         return false;
@@ -308,18 +352,18 @@ namespace {
 // the text should have been.
 template <class T>
 bool StoreParsed(bool (*parse)(std::string_view, T&), const char* expected, std::string_view text,
-                 RowStore& store, RowId row, size_t column, std::string& why) {
+                 RowStore::RecordCells& cells, size_t column, std::string& why) {
     T value;
     if (!parse(text, value)) {
         why = expected;
         return false;
     }
-    store.Put(row, column, value);
+    cells.Put(column, value);
     return true;
 }
 
 // adDate, adDBTimeStamp and adFileTime share the written form; each then keeps its own range.
-bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore::RecordCells& cells,
                    size_t column, std::string& why) {
     DbTimestamp ts;
     if (!ValueParser::ParseTimestamp(text, ts)) {
@@ -327,99 +371,96 @@ bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore& store
         return false;
     }
     if (field.Type == adDBTimeStamp) {
-        store.Put(row, column, ts);
+        cells.Put(column, ts);
     } else if (field.Type == adDate) {
         DATE d;
         if (!DateParts::ToDate(ts, d)) {
             why = "a date from 0100-01-01 to 9999-12-31";
             return false;
         }
-        store.Put(row, column, d);
+        cells.Put(column, d);
     } else {
         FileTimeTicks ticks;
         if (!DateParts::ToFileTime(ts, ticks)) {
             why = "a date from 1601-01-01";
             return false;
         }
-        store.Put(row, column, ticks);
+        cells.Put(column, ticks);
     }
     return true;
 }
 
 // ADO reads the hex pairs up to the first character that is not one.
-void StoreBinary(std::string_view text, RowStore& store, RowId row, size_t column) {
+void StoreBinary(std::string_view text, RowStore::RecordCells& cells, size_t column) {
     std::string bytes;
     TextForms::ParseHexPrefix(text, bytes);
     if (bytes.empty()) {
         // The format writes zero-length binary as a null; read it back as one.
-        store.SetNull(row, column);
+        cells.SetNull(column);
     } else {
-        store.PutText(row, column, bytes);
+        cells.PutText(column, bytes);
     }
 }
 
 // A variant column read from a file holds its text as a string subtype.
-void StoreVariantText(std::string_view text, RowStore& store, RowId row, size_t column) {
+void StoreVariantText(std::string_view text, RowStore::RecordCells& cells, size_t column) {
     VariantCell cell{};
     cell.Vt = VT_BSTR;
-    const TextRef ref = store.StoreBytes(text);
+    const TextRef ref = cells.StoreBytes(text);
     std::memcpy(&cell.Payload, &ref, sizeof ref);
-    store.Put(row, column, cell);
+    cells.Put(column, cell);
 }
 
 }  // namespace
 
-bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& store, RowId row,
+bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore::RecordCells& cells,
                         size_t column, std::string& why) {
     switch (FormOf(field.Type)) {
         case CellForm::I1:
-            return StoreInteger<int8_t>(text, store, row, column, why);
+            return StoreInteger<int8_t>(text, cells, column, why);
         case CellForm::I2:
-            return StoreInteger<int16_t>(text, store, row, column, why);
+            return StoreInteger<int16_t>(text, cells, column, why);
         case CellForm::I4:
-            return StoreInteger<int32_t>(text, store, row, column, why);
+            return StoreInteger<int32_t>(text, cells, column, why);
         case CellForm::I8:
-            return StoreInteger<int64_t>(text, store, row, column, why);
+            return StoreInteger<int64_t>(text, cells, column, why);
         case CellForm::UI1:
-            return StoreInteger<uint8_t>(text, store, row, column, why);
+            return StoreInteger<uint8_t>(text, cells, column, why);
         case CellForm::UI2:
-            return StoreInteger<uint16_t>(text, store, row, column, why);
+            return StoreInteger<uint16_t>(text, cells, column, why);
         case CellForm::UI4:
-            return StoreInteger<uint32_t>(text, store, row, column, why);
+            return StoreInteger<uint32_t>(text, cells, column, why);
         case CellForm::UI8:
-            return StoreInteger<uint64_t>(text, store, row, column, why);
+            return StoreInteger<uint64_t>(text, cells, column, why);
         case CellForm::R4:
-            return StoreParsed(&ParseSingle, "a finite single-precision number", text, store, row,
+            return StoreParsed(&ParseSingle, "a finite single-precision number", text, cells,
                                column, why);
         case CellForm::R8:
-            return StoreParsed(&ParseDouble, "a finite number", text, store, row, column, why);
+            return StoreParsed(&ParseDouble, "a finite number", text, cells, column, why);
         case CellForm::Currency:
             return StoreParsed(&ParseCurrency,
                                "a currency amount from -922337203685477.5808 to "
                                "922337203685477.5807",
-                               text, store, row, column, why);
+                               text, cells, column, why);
         case CellForm::Boolean:
-            return StoreParsed(&ParseBoolean, "True or False", text, store, row, column, why);
+            return StoreParsed(&ParseBoolean, "True or False", text, cells, column, why);
         case CellForm::Decimal:
-            return StoreDecimal(field, text, store, row, column, why);
+            return StoreDecimal(field, text, cells, column, why);
         case CellForm::Date:
         case CellForm::DbTimestamp:
         case CellForm::FileTime:
-            return StoreDateTime(field, text, store, row, column, why);
+            return StoreDateTime(field, text, cells, column, why);
         case CellForm::DbDate:
-            return StoreParsed(&ParseDate, "a date written yyyy-mm-dd", text, store, row, column,
-                               why);
+            return StoreParsed(&ParseDate, "a date written yyyy-mm-dd", text, cells, column, why);
         case CellForm::DbTime:
-            return StoreParsed(&ParseTime, "a time written hh:mm:ss", text, store, row, column,
-                               why);
+            return StoreParsed(&ParseTime, "a time written hh:mm:ss", text, cells, column, why);
         case CellForm::Guid:
-            return StoreParsed(&TextForms::ParseGuid, "a GUID in braces", text, store, row, column,
-                               why);
+            return StoreParsed(&TextForms::ParseGuid, "a GUID in braces", text, cells, column, why);
         case CellForm::Binary:
-            StoreBinary(text, store, row, column);
+            StoreBinary(text, cells, column);
             return true;
         case CellForm::Variant:
-            StoreVariantText(text, store, row, column);
+            StoreVariantText(text, cells, column);
             return true;
         case CellForm::Chapter:
             why = "child rows, not an attribute";
@@ -427,6 +468,6 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore& 
         case CellForm::Text:
             break;
     }
-    store.PutText(row, column, text);
+    cells.PutText(column, text);
     return true;
 }

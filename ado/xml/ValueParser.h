@@ -16,8 +16,8 @@ class ValueParser {
   public:
     // Parses `text` as a value of `field` and stores it in the cell; false (cell untouched)
     // when the text is not such a value, with `why` saying what was expected.
-    [[nodiscard]] static bool Store(const FieldDef& field, std::string_view text, RowStore& store,
-                                    RowId row, size_t column, std::string& why);
+    [[nodiscard]] static bool Store(const FieldDef& field, std::string_view text,
+                                    RowStore::RecordCells& cells, size_t column, std::string& why);
 
     [[nodiscard]] static bool ParseInt64(std::string_view text, int64_t& out);
     [[nodiscard]] static bool ParseUInt64(std::string_view text, uint64_t& out);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ado/xml/RowsetReader.h"
+#include "ado/xml/ValueParser.h"
 #include "ado/xml/RowsetWriter.h"
 #include "base/Text.h"
 #include "test_xml_support.h"
@@ -238,6 +239,43 @@ TEST(ReaderForms, ReadUtf16StreamsOfEitherByteOrder) {
         Rowset rowset;
         ASSERT_TRUE(RowsetReader::LoadFile(AdoFixture(name).string(), rowset).Ok());
         EXPECT_GT(rowset.VisibleCount(), 0u);
+    }
+}
+
+// Currency is read straight into ten-thousandths in the form ADO writes, and by way of a
+// decimal otherwise: both ways agree at their border, and the decimal way keeps the range.
+TEST(ReaderValues, CurrencyInEveryForm) {
+    const struct {
+        const char* text;
+        bool ok;
+        int64_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"1", true, 10000},
+        {"1.5", true, 15000},
+        {"-1.2345", true, -12345},
+        {"0.0001", true, 1},
+        {"007.50", true, 75000},
+        {"99999999999999.9999", true, 999999999999999999},
+        {"123456789012345.5807", true, 1234567890123455807},
+        {"922337203685477.5807", true, INT64_MAX},
+        {"-922337203685477.5808", true, INT64_MIN},
+        {"922337203685477.5808", false, 0},
+        {"1.23456", true, 12346},
+        {" 12.5\t", true, 125000},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1,5", false, 0},
+        {"1.2.3", false, 0},
+        {"abc", false, 0},
+    };
+    for (const auto& c : cases) {
+        CY out{};
+        EXPECT_EQ(ValueParser::ParseCurrency(c.text, out), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(out.int64, c.value) << c.text;
+        }
     }
 }
 

@@ -188,6 +188,22 @@ TEST(TagScan, ReadingStraightGivesWhatTheWholeDocumentGives) {
         "</z:row>",
         "<z:row ID='33' Name='&#xD800;'/>",
         "<z:row ID='34' a='1'b='2'/>",
+        // After a first row, rows are read in one pass where they allow it: each of these
+        // is read that way or declined part way, and must come out as the parser has it.
+        "<z:row ID='40'/><z:row ID='41' Name='a' c3='x'/>",
+        "<z:row ID='42'/><z:row Name='b' c3='1'/>",
+        "<z:row ID='43'/><z:row ID='44' Name='&#x26;&bogus;'/>",
+        "<z:row ID='45'/><z:row ID='46' When='2024-01-02' Name='late'/>",
+        "<z:row ID='47'/><z:row ID='48' Name=\"d'q\" c3='1.25'\r\n\t\t "
+        "When='2024-02-03T00:00:00'/>",
+        "<z:row ID='49'/><z:row ID='50' Name='x'   />\n<z:row\tID='51'\r\n\tName='tabs'/>",
+        "<z:row ID='52'/><z:row ID='53' Name='x'/ >",
+        "<z:row ID='54'/><z:rowx ID='55'/><z:row ID='56' Name='a'b='2'/>",
+        "<z:row ID='57'/><z:row ID='58' Name='x' ID='59'/>",
+        "<z:row ID='60'/><z:row ID='61' rs:forcenull='c3' Name='y'/>",
+        "<z:row ID='62'/><z:row ID='63' Name='&lt;&amp;&gt;' c3='-0.0001'/><z:row ID='64'>"
+        "</z:row>",
+        "<z:row ID='65'/><z:row ID='66' Name='unterminated/>",
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
