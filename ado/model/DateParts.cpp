@@ -59,7 +59,11 @@ bool DateParts::FromDate(DATE date, bool milliseconds, DbTimestamp& out) {
 }
 
 bool DateParts::ToDate(const DbTimestamp& ts, DATE& out) {
-    if (!IsValid(ts) || ts.Year < 100 || ts.Year > 9999) {
+    return IsValid(ts) && ValidToDate(ts, out);
+}
+
+bool DateParts::ValidToDate(const DbTimestamp& ts, DATE& out) {
+    if (ts.Year < 100 || ts.Year > 9999) {
         return false;
     }
     const int64_t days = DaysFromCivil(ts.Year, ts.Month, ts.Day) - DateEpochDays();

@@ -22,6 +22,9 @@ class DateParts {
     // The DATE of a timestamp (the fraction rounded to DATE's precision); false for a
     // timestamp outside the DATE range.
     [[nodiscard]] static bool ToDate(const DbTimestamp& ts, DATE& out);
+    // The same for a timestamp already known to be a valid calendar date and time (IsValid):
+    // only the year range is checked.
+    [[nodiscard]] static bool ValidToDate(const DbTimestamp& ts, DATE& out);
 
     // FILETIME ticks (100 ns since 1601-01-01) and timestamps; false when out of range
     // (years 1601 .. 30827) or not a valid date.

@@ -31,6 +31,7 @@ RowStore::RowStore(const std::vector<DataTypeEnum>& types) {
         offsets_.push_back(static_cast<uint32_t>(offset));
         offset += FieldRules::CellSize(type);
         if (type == adVariant) {
+            variants_.push_back(static_cast<uint32_t>(kinds_.size()));
             kinds_.push_back(CellKind::Variant);
         } else if (FieldRules::IsText(type) || FieldRules::IsBinary(type) ||
                    !FieldRules::IsStorable(type)) {

@@ -34,6 +34,8 @@ class RowStore {
     size_t ColumnCount() const { return offsets_.size(); }
     size_t RowCount() const { return rows_; }
     size_t RecordSize() const { return recordSize_; }
+    // The adVariant columns, in order.
+    const std::vector<uint32_t>& VariantColumns() const { return variants_; }
 
     // A new record at the end: every column null, status and flags 0.
     RowId Append();
@@ -188,6 +190,7 @@ class RowStore {
 
     std::vector<uint32_t> offsets_;
     std::vector<CellKind> kinds_;
+    std::vector<uint32_t> variants_;
     size_t recordSize_ = 2;
     size_t rows_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;

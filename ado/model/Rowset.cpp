@@ -111,12 +111,10 @@ void Rowset::SetStatus(RowId row, RowStatus status) {
 RowId Rowset::NewRecord(RowStatus status) {
     EnsureLayout();
     const RowId row = current_.Append();
-    for (size_t column = 0; column < fields_.size(); ++column) {
-        if (fields_[column].Type == adVariant) {
-            VariantCell empty{};
-            empty.Vt = VT_EMPTY;
-            current_.Put(row, column, empty);
-        }
+    for (const uint32_t column : current_.VariantColumns()) {
+        VariantCell empty{};
+        empty.Vt = VT_EMPTY;
+        current_.Put(row, column, empty);
     }
     // A new record starts Unchanged, so visible; SetStatus takes a hidden one out again.
     if (visibleValid_) {

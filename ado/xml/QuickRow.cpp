@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ado/xml/RowReader.h"
 #include "ado/xml/ValueParser.h"
 
@@ -19,6 +23,23 @@ bool IsSpace(char c) {
 // How far past the last column found the next is looked for, as the scanner looks.
 constexpr size_t kLookAhead = 4;
 
+// Where a value in single quotes that starts at `begin` ends, or its first '&': most values
+// are shorter than sixteen bytes, so one look before the general search.
+size_t ValueEnd(const char* text, size_t begin, size_t n) {
+#ifdef __SSE2__
+    if (begin + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + begin));
+        const int found = _mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))));
+        if (found != 0) {
+            return begin + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+        return TagScanner::ValueEnd(text, begin + 16, n, '\'');
+    }
+#endif
+    return TagScanner::ValueEnd(text, begin, n, '\'');
+}
+
 }  // namespace
 
 bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayout& layout,
@@ -30,8 +51,8 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
         return false;
     }
     const char* const text = content.data();
-    const ExpectedName* const expected = expected_->data();
-    const size_t columns = expected_->size();
+    const ExpectedName* const expected = quickNames_.data();
+    const size_t columns = quickNames_.size();
     quick_.clear();
     size_t i = pos + 1 + name.size();
     size_t next = 0;
@@ -51,9 +72,13 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
         if (!IsSpace(text[i])) {
             return false;
         }
-        do {
-            ++i;
-        } while (i < n && IsSpace(text[i]));
+        ++i;
+        // One space between attributes, as ADO writes them, or a line break and TABs.
+        if (i < n && IsSpace(text[i])) {
+            do {
+                ++i;
+            } while (i < n && IsSpace(text[i]));
+        }
         if (i < n && text[i] == '/') {
             continue;
         }
@@ -65,18 +90,15 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
                 break;
             }
         }
+        // A name spelled otherwise, or a value in double quotes, is the general path's.
         if (column == columns || expected[column].Size() == 0) {
             return false;
         }
-        const size_t equals = i + expected[column].Size();
-        if (equals + 1 >= n || (text[equals + 1] != '\'' && text[equals + 1] != '"')) {
-            return false;
-        }
-        const size_t begin = equals + 2;
-        size_t valueEnd = TagScanner::ValueEnd(text, begin, n, text[equals + 1]);
+        const size_t begin = i + expected[column].Length();
+        size_t valueEnd = ValueEnd(text, begin, n);
         const bool reference = valueEnd < n && text[valueEnd] == '&';
         if (reference) {
-            const void* close = std::memchr(text + valueEnd, text[equals + 1], n - valueEnd);
+            const void* close = std::memchr(text + valueEnd, '\'', n - valueEnd);
             valueEnd = close ? static_cast<size_t>(static_cast<const char*>(close) - text) : n;
         }
         if (valueEnd >= n) {
@@ -100,7 +122,8 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
             result = AdoResult::Failure(AdoError::NotARecordset, why_);
             return true;
         }
-        if (!ValueParser::Store(rowset.Field(v.Column), value, cells, v.Column, why_)) {
+        if (!ValueParser::StoreAs(quickForms_[v.Column], rowset.Field(v.Column), value, cells,
+                                  v.Column, why_)) {
             TagAttribute a;
             a.Value = written;
             result = BadValue(layout, v.Column, a, value, why_);

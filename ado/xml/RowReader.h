@@ -129,6 +129,9 @@ class RowReader {
     // them is no XML name, so that only the parser decides about such a row).
     std::vector<ExpectedName> expectedNames_;
     const std::vector<ExpectedName>* expected_ = nullptr;
+    // The same names with "='" after them, and each column's cell form, for QuickRow.
+    std::vector<ExpectedName> quickNames_;
+    std::vector<CellForm> quickForms_;
     std::unique_ptr<SecondHalf> second_;
 };
 

@@ -9,9 +9,14 @@ namespace row_reader {
 
 void RowReader::SetExpected(const RowsetLayout& layout) {
     expectedNames_.clear();
+    quickNames_.clear();
+    quickForms_.clear();
     expected_ = &expectedNames_;
-    for (const std::string& name : layout.AttributeNames) {
+    for (size_t column = 0; column < layout.AttributeNames.size(); ++column) {
+        const std::string& name = layout.AttributeNames[column];
         expectedNames_.emplace_back(name);
+        quickNames_.emplace_back(name, "='");
+        quickForms_.push_back(FormOf(layout.Target->Field(column).Type));
         if (!name.empty() && !TagScanner::IsName(name)) {
             expected_ = nullptr;
         }

@@ -84,35 +84,12 @@ size_t FindQuoteOrAmpersand(const char* text, size_t i, size_t n, char quote) {
     return i;
 }
 
-uint64_t Word(const char* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
 }  // namespace
 
-ExpectedName::ExpectedName(std::string_view name) : padded_(name), size_(name.size() + 1) {
-    padded_.push_back('=');
+ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
+    : padded_(name), nameSize_(name.size()), size_(name.size() + follows.size()) {
+    padded_ += follows;
     padded_.resize((size_ + 7) / 8 * 8, '\0');
-}
-
-bool ExpectedName::At(const char* text, size_t available) const {
-    if (available < padded_.size()) {
-        return available >= size_ && std::memcmp(text, padded_.data(), size_) == 0;
-    }
-    const size_t whole = size_ / 8 * 8;
-    for (size_t k = 0; k < whole; k += 8) {
-        if (Word(text + k) != Word(padded_.data() + k)) {
-            return false;
-        }
-    }
-    if (whole == size_) {
-        return true;
-    }
-    // The last bytes, as one word of which only the first few count (little-endian order).
-    const uint64_t mask = (uint64_t{1} << (8 * (size_ - whole))) - 1;
-    return ((Word(text + whole) ^ Word(padded_.data() + whole)) & mask) == 0;
 }
 
 size_t TagScanner::ValueEnd(const char* text, size_t pos, size_t n, char quote) {

@@ -5,6 +5,8 @@
 // hands that part of the text to the parser, which accepts or refuses it.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +28,42 @@ struct TagAttribute {
 // so that finding it costs a comparison or two.
 class ExpectedName {
   public:
-    explicit ExpectedName(std::string_view name);
-    // The name's length (without the '=').
-    size_t Size() const { return size_ - 1; }
-    // Whether text[0, available) starts with the name and '='.
-    bool At(const char* text, size_t available) const;
+    // `follows` is what must come after the name: "=" for the scanner, "='" for the row
+    // read in one pass, which then knows the quote too.
+    explicit ExpectedName(std::string_view name, std::string_view follows = "=");
+    // The name's length (without what follows it).
+    size_t Size() const { return nameSize_; }
+    // The length of the name and what follows it.
+    size_t Length() const { return size_; }
+    // Whether text[0, available) starts with the name and what follows it. Inline: it runs
+    // for every attribute of every row.
+    bool At(const char* text, size_t available) const {
+        if (available < padded_.size()) {
+            return available >= size_ && std::memcmp(text, padded_.data(), size_) == 0;
+        }
+        const size_t whole = size_ / 8 * 8;
+        for (size_t k = 0; k < whole; k += 8) {
+            if (Word(text + k) != Word(padded_.data() + k)) {
+                return false;
+            }
+        }
+        if (whole == size_) {
+            return true;
+        }
+        // The last bytes, as one word of which only the first few count (little-endian).
+        const uint64_t mask = (uint64_t{1} << (8 * (size_ - whole))) - 1;
+        return ((Word(text + whole) ^ Word(padded_.data() + whole)) & mask) == 0;
+    }
 
   private:
+    static uint64_t Word(const char* bytes) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+
     std::string padded_;
+    size_t nameSize_ = 0;
     size_t size_ = 0;
 };
 

@@ -268,7 +268,42 @@ bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
     return true;
 }
 
+namespace {
+
+// "yyyy-mm-ddThh:mm:ss", the form ADO writes for whole seconds, read at fixed places.
+bool ParsePlainTimestamp(std::string_view text, DbTimestamp& out) {
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':') {
+        return false;
+    }
+    unsigned digits[14];
+    static constexpr int kPlaces[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    unsigned bad = 0;
+    for (int k = 0; k < 14; ++k) {
+        digits[k] = static_cast<unsigned>(static_cast<unsigned char>(text[kPlaces[k]]) - '0');
+        bad |= digits[k] > 9 ? 1u : 0u;
+    }
+    if (bad != 0) {
+        return false;
+    }
+    auto two = [&](int k) { return static_cast<uint16_t>(digits[k] * 10 + digits[k + 1]); };
+    const int year = static_cast<int>(digits[0] * 1000 + digits[1] * 100 + two(2));
+    out = DbTimestamp{static_cast<int16_t>(year), two(4), two(6), two(8), two(10), two(12), 0};
+    return year >= 1 && DateParts::IsValid(out);
+}
+
+}  // namespace
+
 bool ValueParser::ParseTimestamp(std::string_view text, DbTimestamp& out) {
+    if (text.size() == 19 && text[10] == 'T') {
+        // Either it is that form, or nothing the general reading below accepts.
+        DbTimestamp ts;
+        if (!ParsePlainTimestamp(text, ts)) {
+            return false;
+        }
+        out = ts;
+        return true;
+    }
     size_t pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
     uint32_t fraction = 0;
@@ -374,7 +409,8 @@ bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore::Recor
         cells.Put(column, ts);
     } else if (field.Type == adDate) {
         DATE d;
-        if (!DateParts::ToDate(ts, d)) {
+        // ParseTimestamp checked the calendar.
+        if (!DateParts::ValidToDate(ts, d)) {
             why = "a date from 0100-01-01 to 9999-12-31";
             return false;
         }
@@ -415,7 +451,12 @@ void StoreVariantText(std::string_view text, RowStore::RecordCells& cells, size_
 
 bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore::RecordCells& cells,
                         size_t column, std::string& why) {
-    switch (FormOf(field.Type)) {
+    return StoreAs(FormOf(field.Type), field, text, cells, column, why);
+}
+
+bool ValueParser::StoreAs(CellForm form, const FieldDef& field, std::string_view text,
+                          RowStore::RecordCells& cells, size_t column, std::string& why) {
+    switch (form) {
         case CellForm::I1:
             return StoreInteger<int8_t>(text, cells, column, why);
         case CellForm::I2:

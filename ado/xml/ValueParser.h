@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ado/model/CellTypes.h"
+#include "ado/model/DataTypes.h"
 #include "ado/model/FieldDef.h"
 #include "ado/model/RowStore.h"
 
@@ -18,6 +19,10 @@ class ValueParser {
     // when the text is not such a value, with `why` saying what was expected.
     [[nodiscard]] static bool Store(const FieldDef& field, std::string_view text,
                                     RowStore::RecordCells& cells, size_t column, std::string& why);
+    // The same for a caller that looked up the field's cell form once for many rows.
+    [[nodiscard]] static bool StoreAs(CellForm form, const FieldDef& field, std::string_view text,
+                                      RowStore::RecordCells& cells, size_t column,
+                                      std::string& why);
 
     [[nodiscard]] static bool ParseInt64(std::string_view text, int64_t& out);
     [[nodiscard]] static bool ParseUInt64(std::string_view text, uint64_t& out);

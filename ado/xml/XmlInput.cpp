@@ -243,19 +243,27 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
     // which is nearly all of a file's markup and values.
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kHighBits = 0x8080808080808080;
+#ifdef __SSE2__
+    constexpr bool kSixteenAtATime = true;
+#else
+    constexpr bool kSixteenAtATime = false;
+#endif
     size_t i = from;
     while (i < to) {
 #ifdef __SSE2__
         if (i + 16 <= to) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
             const __m128i zeros = _mm_cmpeq_epi8(block, _mm_setzero_si128());
-            if (_mm_movemask_epi8(_mm_or_si128(block, zeros)) == 0) {
+            const int stops = _mm_movemask_epi8(_mm_or_si128(block, zeros));
+            if (stops == 0) {
                 i += 16;
                 continue;
             }
+            // Straight to the first byte that is not plain ASCII.
+            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
         }
 #endif
-        if (i + 8 <= to) {
+        if (i + 8 <= to && !(kSixteenAtATime && i + 16 <= to)) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
             const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
@@ -266,6 +274,11 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
         }
         if (text[i] == 0) {
             i = MaskRun(text, i, to, size, marks);
+            continue;
+        }
+        // Two-byte sequences (accented Latin letters) are most of what is not ASCII.
+        if (text[i] >= 0xC2 && text[i] <= 0xDF && i + 1 < to && (text[i + 1] & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         const size_t length = Utf8SequenceLength(text + i, to - i);

@@ -6,10 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "ado/xml/RowsetReader.h"
-#include "ado/xml/ValueParser.h"
 #include "ado/xml/RowsetWriter.h"
+#include "ado/xml/ValueParser.h"
 #include "base/Text.h"
 #include "test_xml_support.h"
 
@@ -275,6 +276,42 @@ TEST(ReaderValues, CurrencyInEveryForm) {
         EXPECT_EQ(ValueParser::ParseCurrency(c.text, out), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(out.int64, c.value) << c.text;
+        }
+    }
+}
+
+// Date-times are read at fixed places in the form ADO writes and by the general reading
+// otherwise; both keep the same range and calendar.
+TEST(ReaderValues, DateTimesInEveryForm) {
+    const struct {
+        const char* text;
+        bool ok;
+        DbTimestamp value;
+    } cases[] = {
+        {"2024-01-02T03:04:05", true, {2024, 1, 2, 3, 4, 5, 0}},
+        {"9999-12-31T23:59:59", true, {9999, 12, 31, 23, 59, 59, 0}},
+        {"2024-02-29T00:00:00", true, {2024, 2, 29, 0, 0, 0, 0}},
+        {"2023-02-29T00:00:00", false, {}},
+        {"0000-01-01T00:00:00", false, {}},
+        {"2024-13-01T00:00:00", false, {}},
+        {"2024-01-02T24:00:00", false, {}},
+        {"2024-01-02T03:04:60", false, {}},
+        {"2024-01-02T03:04:5x", false, {}},
+        {"+024-01-02T03:04:05", false, {}},
+        {"2024-01-02T03:04:05.5", true, {2024, 1, 2, 3, 4, 5, 500000000}},
+        {"2024-01-02 03:04:05", true, {2024, 1, 2, 3, 4, 5, 0}},
+        {"2024-01-02", true, {2024, 1, 2, 0, 0, 0, 0}},
+        {"2024-1-02T03:04:05", false, {}},
+    };
+    for (const auto& c : cases) {
+        DbTimestamp out{};
+        EXPECT_EQ(ValueParser::ParseTimestamp(c.text, out), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(std::make_tuple(out.Year, out.Month, out.Day, out.Hour, out.Minute,
+                                      out.Second, out.Fraction),
+                      std::make_tuple(c.value.Year, c.value.Month, c.value.Day, c.value.Hour,
+                                      c.value.Minute, c.value.Second, c.value.Fraction))
+                << c.text;
         }
     }
 }
