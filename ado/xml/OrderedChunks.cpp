@@ -9,7 +9,7 @@
 namespace {
 
 struct Slot {
-    std::string bytes;
+    OutputBlock bytes;
     bool ready = false;
     bool failed = false;
 };
@@ -36,7 +36,6 @@ struct Shared {
         const size_t chunk = nextToTake++;
         Slot& slot = slots[chunk % OrderedChunks::kSlots];
         held.unlock();
-        slot.bytes.clear();
         bool ok = false;
         try {
             ok = format(chunk, thread, slot.bytes);

@@ -7,17 +7,18 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
+
+#include "ado/xml/XmlOutput.h"
 
 class OrderedChunks {
   public:
     static constexpr size_t kSlots = 4;
 
-    // Appends chunk `chunk` to `out` (empty on entry); `thread` is 0 on the calling thread
+    // Writes chunk `chunk` into `out` (a reused block); `thread` is 0 on the calling thread
     // and 1 on the other, so each can keep state of its own. False stops the run.
-    using Format = std::function<bool(size_t chunk, unsigned thread, std::string& out)>;
+    using Format = std::function<bool(size_t chunk, unsigned thread, OutputBlock& out)>;
     // Takes one chunk's bytes, on the calling thread, in chunk order. False stops the run.
-    using Deliver = std::function<bool(const std::string& bytes)>;
+    using Deliver = std::function<bool(const OutputBlock& bytes)>;
 
     // Returns the number of chunks delivered: `chunks`, or the number of the first chunk
     // whose formatting or delivery failed. When the second thread cannot be started the

@@ -348,15 +348,10 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
 // that handing chunks over costs nothing next to formatting them.
 constexpr RowId kChunkRows = 4096;
 
-// One thread's writer of chunks: its own buffer, counts and scratch, its output appended to
-// the chunk it is given.
+// One thread's writer of chunks: its own counts and scratch, its output written straight
+// into the block of the chunk it is given.
 struct ChunkWriter {
-    std::string* target = nullptr;
-    XmlOutput out{[this](const char* data, size_t size) {
-                      target->append(data, size);
-                      return true;
-                  },
-                  false};
+    XmlOutput out{[](const char*, size_t) { return true; }, false};
     Writer writer{out};
     AdoResult failure;
     size_t failedChunk = SIZE_MAX;
@@ -379,13 +374,13 @@ AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names
     const size_t stored = rowset.StoredCount();
     const size_t chunks = (stored + kChunkRows - 1) / kChunkRows;
     ChunkWriter writers[2];
-    const auto format = [&](size_t chunk, unsigned thread, std::string& bytes) {
+    const auto format = [&](size_t chunk, unsigned thread, OutputBlock& bytes) {
         ChunkWriter& w = writers[thread];
-        w.target = &bytes;
         const auto from = static_cast<RowId>(chunk * kChunkRows);
         const auto to = static_cast<RowId>(std::min(stored, (chunk + 1) * kChunkRows));
         AdoResult r;
         try {
+            w.out.WriteInto(bytes);
             r = w.writer.PlainRows(rowset, names, from, to);
             w.out.Finish();
         } catch (const std::bad_alloc&) {
@@ -398,7 +393,7 @@ AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names
         }
         return true;
     };
-    const auto deliver = [this](const std::string& bytes) {
+    const auto deliver = [this](const OutputBlock& bytes) {
         out_.Pass(bytes);
         return !out_.Failed();
     };

@@ -49,13 +49,41 @@ constexpr char kHex[] = "0123456789abcdef";
 }  // namespace
 
 XmlOutput::XmlOutput(Sink sink, bool utf16Counting)
-    : sink_(std::move(sink)), utf16_(utf16Counting), buffer_(new char[kCapacity]) {}
+    : sink_(std::move(sink)),
+      utf16_(utf16Counting),
+      own_(std::make_unique_for_overwrite<char[]>(kCapacity)),
+      buffer_(own_.get()),
+      capacity_(kCapacity) {}
 
-XmlOutput::~XmlOutput() {
-    delete[] buffer_;
+XmlOutput::~XmlOutput() = default;
+
+void XmlOutput::WriteInto(OutputBlock& block) {
+    if (!block_) {
+        Flush();
+    }
+    if (block.Capacity < kCapacity) {
+        block.Data = std::make_unique_for_overwrite<char[]>(kCapacity);
+        block.Capacity = kCapacity;
+    }
+    block.Size = 0;
+    block_ = &block;
+    buffer_ = block.Data.get();
+    capacity_ = block.Capacity;
+    used_ = 0;
 }
 
 void XmlOutput::Flush() {
+    if (block_) {
+        // A block is not flushed but grown: it holds its chunk whole until its turn.
+        const size_t grown = 2 * capacity_;
+        auto data = std::make_unique_for_overwrite<char[]>(grown);
+        std::memcpy(data.get(), buffer_, used_);
+        block_->Data = std::move(data);
+        block_->Capacity = grown;
+        buffer_ = block_->Data.get();
+        capacity_ = grown;
+        return;
+    }
     if (used_ != 0 && !failed_ && !sink_(buffer_, used_)) {
         failed_ = true;
     }
@@ -63,16 +91,20 @@ void XmlOutput::Flush() {
 }
 
 bool XmlOutput::Finish() {
+    if (block_) {
+        block_->Size = used_;
+        return true;
+    }
     Flush();
     return !failed_;
 }
 
 void XmlOutput::PutLong(std::string_view text) {
     while (!text.empty()) {
-        if (used_ == kCapacity) {
+        if (used_ == capacity_) {
             Flush();
         }
-        const size_t n = std::min(text.size(), kCapacity - used_);
+        const size_t n = std::min(text.size(), capacity_ - used_);
         std::memcpy(buffer_ + used_, text.data(), n);
         used_ += n;
         text.remove_prefix(n);
@@ -113,7 +145,7 @@ void XmlOutput::Line(int depth, std::string_view text) {
 void XmlOutput::OpenTag(int depth, std::string_view name) {
     // A row's start tag, every row of the document: straight into the buffer when it fits.
     const size_t need = static_cast<size_t>(depth) + 1 + name.size();
-    if (!utf16_ && depth <= 16 && need <= kCapacity - used_) {
+    if (!utf16_ && depth <= 16 && need <= capacity_ - used_) {
         char* p = buffer_ + used_;
         std::memset(p, '\t', static_cast<size_t>(depth));
         p += depth;
@@ -154,7 +186,7 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
     // is escaped or broken, is written in one pass with no call per piece.
     const size_t worst = 2 + static_cast<size_t>(std::max(continuation, 0)) + 1 + name.size() + 2 +
                          6 * value.size() + 1;
-    if (!utf16_ && worst <= kCapacity - used_) {
+    if (!utf16_ && worst <= capacity_ - used_) {
         char* p = SpaceOrBreak(buffer_ + used_, std::max(continuation, 0));
         std::memcpy(p, name.data(), name.size());
         p += name.size();
@@ -284,7 +316,7 @@ void XmlOutput::HexAttribute(std::string_view name, std::string_view bytes, int 
 }
 
 void XmlOutput::CloseTag(bool selfClose) {
-    if (kCapacity - used_ >= 4) {
+    if (capacity_ - used_ >= 4) {
         std::memcpy(buffer_ + used_, selfClose ? "/>\r\n" : ">\r\n\0", 4);
         used_ += selfClose ? 4 : 3;
         n_ = 0;

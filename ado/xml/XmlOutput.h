@@ -12,8 +12,17 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+// Bytes laid out for later: a chunk of rows formatted ahead of its turn. The storage is
+// kept from one use to the next.
+struct OutputBlock {
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    size_t Capacity = 0;
+};
 
 class XmlOutput {
   public:
@@ -25,6 +34,11 @@ class XmlOutput {
     // UTF-16), else as UTF-8 bytes.
     XmlOutput(Sink sink, bool utf16Counting);
     ~XmlOutput();
+
+    // From now until the next call, writes into `block` (emptied first) instead of the
+    // sink, growing it as needed; Finish then sets its size. The count of the current line
+    // goes on as it was.
+    void WriteInto(OutputBlock& block);
     XmlOutput(const XmlOutput&) = delete;
     XmlOutput& operator=(const XmlOutput&) = delete;
 
@@ -33,6 +47,7 @@ class XmlOutput {
     // Text already laid out elsewhere (rows formatted on another thread), handed to the sink
     // as it is after what the buffer holds.
     void Pass(std::string_view text);
+    void Pass(const OutputBlock& block) { Pass(std::string_view(block.Data.get(), block.Size)); }
     bool CountsUtf16() const { return utf16_; }
     // `depth` TABs, the text, and a line break.
     void Line(int depth, std::string_view text);
@@ -66,7 +81,7 @@ class XmlOutput {
         if (utf16_ || worst > kCapacity) {
             return false;
         }
-        if (worst > kCapacity - used_) {
+        if (worst > capacity_ - used_) {
             Flush();
         }
         char* p = SpaceOrBreak(buffer_ + used_, continuation);
@@ -100,13 +115,13 @@ class XmlOutput {
 
   private:
     void Put(char c) {
-        if (used_ == kCapacity) {
+        if (used_ == capacity_) {
             Flush();
         }
         buffer_[used_++] = c;
     }
     void Put(std::string_view text) {
-        if (text.size() <= kCapacity - used_) {
+        if (text.size() <= capacity_ - used_) {
             std::memcpy(buffer_ + used_, text.data(), text.size());
             used_ += text.size();
         } else {
@@ -155,7 +170,11 @@ class XmlOutput {
     Sink sink_;
     bool utf16_;
     bool failed_ = false;
+    std::unique_ptr<char[]> own_;
+    // Where bytes go: the buffer of its own, flushed to the sink, or a block being filled.
     char* buffer_;
+    size_t capacity_;
+    OutputBlock* block_ = nullptr;
     size_t used_ = 0;
     long n_ = 0;
 };
