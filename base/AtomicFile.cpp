@@ -121,6 +121,8 @@ bool AtomicFile::Open(const std::string& requested) {
     fault_ = Fault::None;
     error_.clear();
     writeError_ = 0;
+    written_ = 0;
+    writebackFrom_ = 0;
     // A link is followed, so the file it names is replaced and the link stays.
     std::string path = requested;
     struct stat link {};
@@ -218,6 +220,14 @@ bool AtomicFile::Write(const char* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
+        written_ += n;
+    }
+    // A large file's bytes go to the disk while the rest is still being produced, so the
+    // flush at Commit waits only for the last stretch. Only a hint: Commit's fsync reports.
+    constexpr off_t kWritebackStretch = 8 << 20;
+    if (written_ - writebackFrom_ >= kWritebackStretch) {
+        ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
     }
     return true;
 }

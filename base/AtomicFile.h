@@ -16,6 +16,8 @@
 // The replacement keeps the destination's permissions, and its owner and group where the
 // process may set them (a save as root over another user's file leaves it theirs).
 
+#include <sys/types.h>
+
 #include <string>
 
 class AtomicFile {
@@ -70,6 +72,9 @@ class AtomicFile {
     int fd_ = -1;
     int dir_ = -1;
     int writeError_ = 0;
+    // Bytes written, and how far the disk has been asked to start writing them.
+    off_t written_ = 0;
+    off_t writebackFrom_ = 0;
     Fault fault_ = Fault::None;
     std::string error_;
 };
