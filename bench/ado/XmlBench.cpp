@@ -210,8 +210,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            // With repetitions, the summary takes their mean.
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") ||
+            // With repetitions, the summary takes their median: on a shared machine one slow
+            // run moves a mean by a third.
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
                 (run.run_type == Run::RT_Iteration && run.repetitions > 1)) {
                 continue;
             }
