@@ -5,7 +5,21 @@
 // changes.
 
 #include <cstddef>
+#include <memory>
 
 // Advises huge pages for the whole 2 MiB-aligned part of [data, data + size); call it before
 // the memory is first written.
 void AdviseHugePages(void* data, size_t size);
+
+// Memory about to be filled, uninitialised: from 1 MiB on it is whole 2 MiB pages, aligned
+// and advised, so every 2 MiB of it costs one fault. Throws std::bad_alloc.
+struct FillableFree {
+    void operator()(void* p) const noexcept;
+};
+template <class T>
+using FillablePtr = std::unique_ptr<T[], FillableFree>;
+void* AllocateFillable(size_t size);
+template <class T>
+FillablePtr<T> MakeFillable(size_t count) {
+    return FillablePtr<T>(static_cast<T*>(AllocateFillable(count * sizeof(T))));
+}

@@ -7,9 +7,10 @@
 namespace {
 
 // Arena blocks start small, so a recordset of a few rows costs a few pages, and double up to
-// this size; a value larger than a quarter of it gets a block of its own.
+// this size, large enough for huge pages (see MakeFillable); a value larger than a quarter of
+// it gets a block of its own.
 constexpr size_t kFirstArenaBlock = 4096;
-constexpr size_t kMaxArenaBlock = size_t{1} << 20;
+constexpr size_t kMaxArenaBlock = size_t{4} << 20;
 
 size_t VarintSize(size_t n) {
     size_t bytes = 1;
@@ -53,8 +54,7 @@ RowId RowStore::Append() {
     if (block == blocks_.size()) {
         // Rows are written as they arrive, so the block's pages are touched only as the
         // rowset grows.
-        blocks_.push_back(
-            std::make_unique_for_overwrite<uint8_t[]>(BlockRows(block) * recordSize_));
+        blocks_.push_back(MakeFillable<uint8_t>(BlockRows(block) * recordSize_));
     }
     const RowId row = static_cast<RowId>(rows_++);
     uint8_t* record = Record(row);
@@ -172,7 +172,7 @@ TextRef RowStore::StoreBytes(std::string_view bytes) {
         // A large value gets a block of its own; small values keep filling the current one.
         ArenaBlock big;
         big.capacity = need;
-        big.data = std::make_unique_for_overwrite<char[]>(need);
+        big.data = MakeFillable<char>(need);
         arena_.push_back(std::move(big));
         target = arena_.size() - 1;
     } else {
@@ -184,7 +184,7 @@ TextRef RowStore::StoreBytes(std::string_view bytes) {
                 std::max(need, smallBlock_ == kNoBlock
                                    ? kFirstArenaBlock
                                    : std::min(arena_[smallBlock_].capacity * 2, kMaxArenaBlock));
-            block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
+            block.data = MakeFillable<char>(block.capacity);
             arena_.push_back(std::move(block));
             smallBlock_ = arena_.size() - 1;
         }

@@ -19,6 +19,7 @@
 
 #include "ado/model/CellTypes.h"
 #include "ado/model/DataTypes.h"
+#include "base/HugePages.h"
 
 class RowStore {
   public:
@@ -138,7 +139,7 @@ class RowStore {
     std::string_view Bytes(TextRef ref) const;
 
   private:
-    // Blocks grow from 256 rows, doubling, to 16384 rows, then stay at that size: a small
+    // Blocks grow from 256 rows, doubling, to 65536 rows, then stay at that size: a small
     // rowset costs a few pages, a large one never moves a record.
     static size_t BlockOf(RowId row, size_t& offset) {
         if (row < kFirstBlockRows) {
@@ -183,7 +184,7 @@ class RowStore {
 
     static constexpr unsigned kFirstBlockLog2 = 8;
     static constexpr size_t kFirstBlockRows = size_t{1} << kFirstBlockLog2;
-    static constexpr unsigned kRowsPerBlockLog2 = 14;
+    static constexpr unsigned kRowsPerBlockLog2 = 16;
     static constexpr size_t kRowsPerBlock = size_t{1} << kRowsPerBlockLog2;
 
     enum class CellKind : uint8_t { Plain, Text, Variant };
@@ -193,10 +194,10 @@ class RowStore {
     std::vector<uint32_t> variants_;
     size_t recordSize_ = 2;
     size_t rows_ = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::vector<FillablePtr<uint8_t>> blocks_;
 
     struct ArenaBlock {
-        std::unique_ptr<char[]> data;
+        FillablePtr<char> data;
         size_t used = 0;
         size_t capacity = 0;
     };

@@ -193,8 +193,9 @@ TEST(HostileInput, NulBytesCostNoMoreThanOrdinaryText) {
     std::filesystem::remove(text);
     ASSERT_GT(textGrowth, 0);
     ASSERT_GT(nulGrowth, 0);
-    // The NULs' own marks may take an eighth of the input; anything per NUL would be far more.
-    EXPECT_LT(nulGrowth, textGrowth + static_cast<long>(kBytes / 1024 / 4))
+    // The NULs' own marks may take an eighth of the input, and large buffers come in 2 MiB
+    // pages, so a few of those either way; a byte per NUL would be twice all that.
+    EXPECT_LT(nulGrowth, textGrowth + static_cast<long>(kBytes / 1024 / 2))
         << "NULs: " << nulGrowth << " KiB, text: " << textGrowth << " KiB";
 }
 
