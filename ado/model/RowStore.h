@@ -139,7 +139,7 @@ class RowStore {
     std::string_view Bytes(TextRef ref) const;
 
   private:
-    // Blocks grow from 256 rows, doubling, to 65536 rows, then stay at that size: a small
+    // Blocks grow from 256 rows, doubling, to 32768 rows, then stay at that size: a small
     // rowset costs a few pages, a large one never moves a record.
     static size_t BlockOf(RowId row, size_t& offset) {
         if (row < kFirstBlockRows) {
@@ -184,7 +184,7 @@ class RowStore {
 
     static constexpr unsigned kFirstBlockLog2 = 8;
     static constexpr size_t kFirstBlockRows = size_t{1} << kFirstBlockLog2;
-    static constexpr unsigned kRowsPerBlockLog2 = 16;
+    static constexpr unsigned kRowsPerBlockLog2 = 15;
     static constexpr size_t kRowsPerBlock = size_t{1} << kRowsPerBlockLog2;
 
     enum class CellKind : uint8_t { Plain, Text, Variant };
