@@ -94,6 +94,14 @@ class RowReader {
     void MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status);
     void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
     void SetExpected(const RowsetLayout& layout);
+    // Gives back the text before `pos` every few megabytes; the first thread only.
+    void ReleaseBefore(size_t pos) {
+        if (pos >= nextRelease_) {
+            input_.Release(pos);
+            nextRelease_ = pos + kReleaseStretch;
+        }
+    }
+    static constexpr size_t kReleaseStretch = size_t{8} << 20;
 
     // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
     // rest of the enclosing group (read as its rows with `status`), up to its end tag, whose
@@ -121,8 +129,11 @@ class RowReader {
         bool Reference;
     };
     std::vector<QuickValue> quick_;
-    // The last row name found to name a row, so the rows that follow it compare one string.
-    std::string_view rowName_;
+    // The last row name found to name a row, so the rows that follow it compare one string
+    // (a copy: the text it was read from may have been given back).
+    std::string rowName_;
+    // Where the text read is next given back (see XmlInput::Release).
+    size_t nextRelease_ = 0;
     pugi::xml_document parsed_;
     std::vector<std::pair<const RowsetLayout*, std::vector<size_t>>> required_;
     // The top-level layout's attribute names, for the scanner to expect (null when one of

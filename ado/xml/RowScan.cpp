@@ -53,10 +53,13 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& 
                                               RowStatus status) {
     ScannedTag tag;
     pos = group.End;
+    // The group's start tag may be given back while its rows are read.
+    const std::string groupName(group.Name);
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
         MeetSecondHalf(pos, layout, status);
         pos = TagScanner::SkipSpace(content, pos);
+        ReleaseBefore(pos);
         if (pos >= content.size()) {
             return std::nullopt;
         }
@@ -68,7 +71,7 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& 
         }
         if (content[pos] == '<' && TagScanner::Scan(content, pos, tag, attributes_, expected_)) {
             if (tag.Type == ScannedTag::Kind::End) {
-                if (tag.Name != group.Name) {
+                if (tag.Name != groupName) {
                     return std::nullopt;
                 }
                 pos = tag.End;
@@ -93,7 +96,7 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& 
             return r;
         }
         if (!TagScanner::Scan(content, pos, tag, attributes_) ||
-            tag.Type != ScannedTag::Kind::End || tag.Name != group.Name) {
+            tag.Type != ScannedTag::Kind::End || tag.Name != groupName) {
             return std::nullopt;
         }
         pos = tag.End;
@@ -165,10 +168,14 @@ std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t 
     }
     ScannedTag tag;
     size_t pos = from;
+    input_.AllowRelease(from);
+    nextRelease_ = from + kReleaseStretch;
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
         MeetSecondHalf(pos, layout, RowStatus::Unchanged);
         pos = TagScanner::SkipSpace(content, pos);
+        // Past the second thread's start only once it has ended (MeetSecondHalf waits).
+        ReleaseBefore(pos);
         if (pos >= content.size()) {
             return AdoResult::Success();
         }

@@ -1,5 +1,9 @@
 #include "ado/xml/XmlInput.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -99,16 +103,34 @@ std::string_view DeclaredEncoding(std::string_view text) {
     return decl.substr(pos + 1, close - pos - 1);
 }
 
-std::string LineAndColumn(std::string_view text, size_t offset) {
-    size_t line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
+// The '\n' in text[0, n): 64 bytes a step, the matches summed as bytes and added up every
+// 63 steps, before a byte could overflow.
+size_t CountLineBreaks(const char* text, size_t n) {
+    size_t count = 0;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i breaks = _mm_set1_epi8('\n');
+    auto matches = [&](size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), breaks);
+    };
+    while (n - i >= 64) {
+        // Four blocks a step, each byte of `sums` taking at most 4 x 63 = 252.
+        __m128i sums = _mm_setzero_si128();
+        const size_t steps = std::min<size_t>((n - i) / 64, 63);
+        for (size_t k = 0; k < steps; ++k, i += 64) {
+            const __m128i pair = _mm_add_epi8(matches(i), matches(i + 16));
+            sums = _mm_sub_epi8(sums,
+                                _mm_add_epi8(pair, _mm_add_epi8(matches(i + 32), matches(i + 48))));
         }
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<size_t>(_mm_extract_epi16(total, 4));
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+#endif
+    for (; i < n; ++i) {
+        count += text[i] == '\n' ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace
@@ -159,7 +181,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text_[bad]));
         return AdoResult::Failure(AdoError::NotARecordset, "the text is not valid UTF-8 (byte " +
                                                                std::string(byte) + ") at " +
-                                                               LineAndColumn(Text(), bad - begin_));
+                                                               Place(bad - begin_));
     }
     return AdoResult::Success();
 }
@@ -292,10 +314,9 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
 
 AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t base) {
     if (!parsed) {
-        return AdoResult::Failure(
-            AdoError::NotARecordset,
-            std::string(parsed.description()) + " at " +
-                LineAndColumn(Text(), base + static_cast<size_t>(parsed.offset)));
+        return AdoResult::Failure(AdoError::NotARecordset,
+                                  std::string(parsed.description()) + " at " +
+                                      Place(base + static_cast<size_t>(parsed.offset)));
     }
     return AdoResult::Success();
 }
@@ -345,8 +366,7 @@ AdoResult XmlInput::ParseHead(size_t contentBegin, size_t contentEnd) {
         return AdoResult::Failure(
             AdoError::NotARecordset,
             std::string(parsed.description()) + " at " +
-                LineAndColumn(text,
-                              offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2));
+                Place(offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2));
     }
     return CheckDocument();
 }
@@ -391,6 +411,13 @@ size_t XmlInput::OffsetOf(const char* position) const {
 void XmlInput::Clear() {
     document_.reset();
     text_.reset();
+    {
+        const std::lock_guard<std::mutex> held(releaseLock_);
+        released_ = 0;
+        linesBefore_ = 0;
+        releasable_ = static_cast<size_t>(-1);
+        pagesEnd_ = nullptr;
+    }
     size_ = 0;
     std::string().swap(head_);
     std::string().swap(copy_);
@@ -403,7 +430,59 @@ std::string XmlInput::Where(const char* position) const {
     if (offset == std::string_view::npos) {
         return "an unknown position";
     }
-    return LineAndColumn(Text(), offset);
+    return Place(offset);
+}
+
+std::string XmlInput::Place(size_t offset) const {
+    const std::lock_guard<std::mutex> held(releaseLock_);
+    if (offset < released_) {
+        // Only the reader's current row or later is ever reported.
+        return "an unknown position";
+    }
+    const std::string_view text = Text();
+    size_t line = 1 + linesBefore_;
+    size_t lineStart = released_;
+    for (size_t i = released_; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+void XmlInput::AllowRelease(size_t from) {
+    const std::lock_guard<std::mutex> held(releaseLock_);
+    releasable_ = std::max(from, released_);
+}
+
+void XmlInput::Release(size_t upTo) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const std::lock_guard<std::mutex> held(releaseLock_);
+    const std::string_view text = Text();
+    if (releasable_ > text.size() || upTo > text.size() ||
+        upTo <= std::max(released_, releasable_)) {
+        return;
+    }
+    const size_t from = std::max(released_, releasable_);
+    const void* lastBreak = memrchr(text.data() + from, '\n', upTo - from);
+    if (!lastBreak) {
+        return;
+    }
+    const size_t end = static_cast<size_t>(static_cast<const char*>(lastBreak) - text.data()) + 1;
+    // The lines before `from` once, then each stretch as it goes.
+    linesBefore_ += CountLineBreaks(text.data() + released_, end - released_);
+    released_ = end;
+    const auto alignUp = [](uintptr_t a) { return (a + kHuge - 1) & ~(kHuge - 1); };
+    const uintptr_t first =
+        std::max(alignUp(reinterpret_cast<uintptr_t>(text.data() + releasable_)),
+                 reinterpret_cast<uintptr_t>(pagesEnd_));
+    const uintptr_t last = reinterpret_cast<uintptr_t>(text.data() + end) & ~(kHuge - 1);
+    if (last > first) {
+        // Advice only: pages not given back stay, which is correct, only larger.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        pagesEnd_ = reinterpret_cast<const char*>(last);
+    }
 }
 
 bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,15 @@ class XmlInput {
     // "line L, column C" of a position inside an attribute value or a name.
     std::string Where(const char* position) const;
 
+    // From Text()[from] on, the text already read may be given back to the system: nothing
+    // before `from` is given back, and lines keep their numbers in later places.
+    void AllowRelease(size_t from);
+    // Gives back the memory of Text() up to the line start before `upTo`, in whole huge
+    // pages: the caller will read nothing there again (the reader's text before its current
+    // row). Places after it are still told right. Safe beside a thread reading Text() past
+    // `upTo`.
+    void Release(size_t upTo);
+
     // Whether the text declares no namespace from `offset` on (so elements there bind
     // nothing new).
     bool DeclaresNoNamespaceAfter(size_t offset) const;
@@ -93,6 +103,8 @@ class XmlInput {
     // Masks the run of NULs at text[from] (not past `to`) and marks it: the offset after it.
     static size_t MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
+    // "line L, column C" of Text()[offset], counting lines given back by Release.
+    std::string Place(size_t offset) const;
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
 
@@ -110,6 +122,14 @@ class XmlInput {
     // ParseCopy's copy, of Text() from copyFrom_.
     std::string copy_;
     size_t copyFrom_ = 0;
+    // Release: Text()[0, released_) is read and may be gone (released_ is a line start, and
+    // linesBefore_ the line breaks before it); the memory is given back from releasable_ up
+    // to pagesEnd_. The lock keeps a place being told on another thread consistent.
+    mutable std::mutex releaseLock_;
+    size_t released_ = 0;
+    size_t linesBefore_ = 0;
+    size_t releasable_ = static_cast<size_t>(-1);
+    const char* pagesEnd_ = nullptr;
 };
 
 // In-scope namespace declarations while walking the document: Enter each element before

@@ -119,6 +119,36 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
     }
 }
 
+// A large text is given back as it is read, a few megabytes behind the row being read: a
+// fault past that is still placed by its line and column, and a group whose start tag was
+// given back still ends where it should, one thread or two, as the parser reads them.
+TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
+    // About 12 MB, so that more than one stretch of 8 MB is read before the last rows.
+    constexpr size_t kRows = 240000;
+    const std::string bad = "\t<z:row ID='1' Amount='x'/>\n";
+    // Groups that start a few megabytes in, past the first page that can be given back.
+    const std::string before = Rows(0, 60000);
+    const std::string cases[] = {
+        Rows(0, kRows) + bad,
+        before + "\t<rs:insert>\n" + Rows(0, kRows, "\t\t") + "\t</rs:insert>\n" + Rows(0, 10),
+        before + "\t<rs:insert>\n" + Rows(0, kRows, "\t\t") + bad + "\t</rs:insert>\n",
+    };
+    for (const std::string& content : cases) {
+        const std::string bytes = Document(content);
+        ASSERT_GT(bytes.size(), size_t{12} << 20);
+        Rowset parsed;
+        const AdoResult p = RowsetReader::LoadByParser(bytes, parsed);
+        std::string expected;
+        if (p) {
+            ASSERT_TRUE(RowsetWriter::Save(parsed, expected).Ok());
+        } else {
+            expected = "error: " + p.Description + " / " + p.Detail;
+        }
+        EXPECT_EQ(Read(bytes, RowsetReader::kTwoThreadsFrom).Text, expected);
+        EXPECT_EQ(Read(bytes, 0).Text, expected);
+    }
+}
+
 TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
     size_t files = 0;
     for (const auto& entry :
