@@ -26,9 +26,9 @@ namespace {
 
 using testsupport::AdoFixture;
 using testsupport::Make;
-using testsupport::Str;
 using testsupport::ReadAll;
 using testsupport::ReadCsv;
+using testsupport::Str;
 using testsupport::WriteAll;
 
 void OneValueRowset(Rowset& rowset, DataTypeEnum type, const OleVariant& value) {
