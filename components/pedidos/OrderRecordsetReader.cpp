@@ -1,6 +1,5 @@
 #include "components/pedidos/OrderRecordsetReader.h"
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -16,7 +15,8 @@ namespace order_service {
 
 namespace {
 
-// One field of the caller's recordset, found by name once; it reads the current row.
+// One field of the caller's recordset, found by name once; it reads the current row into a
+// variant of its own, so a cell costs its value and no variant of its own.
 class Column {
   public:
     Column(_Recordset* rs, const char* name) : name_(name) {
@@ -32,60 +32,59 @@ class Column {
 
     bool Present() const { return static_cast<bool>(field_); }
 
-    // The current value converted to `vt` into `out`; false for a null or absent value. A
-    // value that does not convert adds a problem naming the field.
-    bool Read(VARTYPE vt, const char* expected, std::vector<std::string>& problems,
-              OleVariant& out) const {
+    std::optional<int32_t> Int(std::vector<std::string>& problems) {
+        return Read(VT_I4, "un número entero", problems) ? std::optional(value_.Raw().lVal)
+                                                         : std::nullopt;
+    }
+    std::optional<double> Double(std::vector<std::string>& problems) {
+        return Read(VT_R8, "un número", problems) ? std::optional(value_.Raw().dblVal)
+                                                  : std::nullopt;
+    }
+    std::optional<Money> Currency(std::vector<std::string>& problems) {
+        return Read(VT_CY, "un importe", problems) ? std::optional(value_.Raw().cyVal.int64)
+                                                   : std::nullopt;
+    }
+    std::optional<double> Date(std::vector<std::string>& problems) {
+        return Read(VT_DATE, "una fecha", problems) ? std::optional(value_.Raw().date)
+                                                    : std::nullopt;
+    }
+    std::string Text(std::vector<std::string>& problems) {
+        return Read(VT_BSTR, "un texto", problems) ? Utf16ToUtf8(BstrView(value_.Raw().bstrVal))
+                                                   : std::string();
+    }
+
+  private:
+    // The current value converted to `vt`; false for a null or absent value. A value that
+    // does not convert adds a problem naming the field.
+    bool Read(VARTYPE vt, const char* expected, std::vector<std::string>& problems) {
         if (!field_) {
             return false;
         }
-        out = FieldValue(field_.Get());
-        if (out.IsNull() || out.IsEmpty()) {
+        ReadFieldValue(field_.Get(), value_);
+        if (value_.IsNull() || value_.IsEmpty()) {
             return false;
         }
-        if (out.Type() == vt || SUCCEEDED(VariantChangeType(out.Ptr(), out.Ptr(), 0, vt))) {
+        if (value_.Type() == vt ||
+            SUCCEEDED(VariantChangeType(value_.Ptr(), value_.Ptr(), 0, vt))) {
             return true;
         }
         std::string problem = std::string(name_) + ": el valor";
         OleVariant shown;
-        if (SUCCEEDED(VariantChangeType(shown.Ptr(), out.Ptr(), 0, VT_BSTR))) {
+        if (SUCCEEDED(VariantChangeType(shown.Ptr(), value_.Ptr(), 0, VT_BSTR))) {
             problem += " '" + Utf16ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
         }
         problems.push_back(problem + " no es " + expected);
         return false;
     }
 
-    std::optional<int32_t> Int(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_I4, "un número entero", problems, v) ? std::optional(v.Raw().lVal)
-                                                            : std::nullopt;
-    }
-    std::optional<double> Double(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_R8, "un número", problems, v) ? std::optional(v.Raw().dblVal) : std::nullopt;
-    }
-    std::optional<Money> Currency(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_CY, "un importe", problems, v) ? std::optional(v.Raw().cyVal.int64)
-                                                      : std::nullopt;
-    }
-    std::optional<double> Date(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_DATE, "una fecha", problems, v) ? std::optional(v.Raw().date) : std::nullopt;
-    }
-    std::string Text(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_BSTR, "un texto", problems, v) ? Utf16ToUtf8(BstrView(v.Raw().bstrVal))
-                                                      : std::string();
-    }
-
-  private:
     const char* name_;
     ComPtr<Field> field_;
+    OleVariant value_;
 };
 
 // Calls `readRow` on every row, then puts the caller's current row back.
-void ForEachRow(_Recordset* rs, const std::function<void()>& readRow) {
+template <class ReadRow>
+void ForEachRow(_Recordset* rs, ReadRow readRow) {
     LONG position = RecordsetAbsolutePosition(rs);
     if (RecordsetRecordCount(rs) > 0) {
         for (RecordsetMoveFirst(rs); !RecordsetEOF(rs); RecordsetMoveNext(rs)) {
