@@ -138,12 +138,25 @@ const std::string& PrepareFile(const std::string& path) {
     return path;
 }
 
+// References looked up by one step of one statement: each step costs about as much as a few
+// lookups, so a submission's thousands of references take a few hundred steps, not thousands.
+constexpr int kReferencesPerLookup = 64;
+
+std::string FindOrdersSql() {
+    std::string sql =
+        "SELECT reference, number FROM orders WHERE company_id = ?1 AND reference IN (?2";
+    for (int i = 3; i < 2 + kReferencesPerLookup; ++i) {
+        sql += ", ?" + std::to_string(i);
+    }
+    return sql + ")";
+}
+
 }  // namespace
 
 // Statements used once per order or line, prepared once per store.
 struct SqliteOrderStore::Statements {
     explicit Statements(SqliteDb& db)
-        : findOrder(db, "SELECT number FROM orders WHERE company_id = ?1 AND reference = ?2"),
+        : findOrders(db, FindOrdersSql().c_str()),
           nextNumber(db, "SELECT next_order_number FROM companies WHERE id = ?1"),
           setNextNumber(db, "UPDATE companies SET next_order_number = ?2 WHERE id = ?1"),
           insertOrder(db,
@@ -155,7 +168,7 @@ struct SqliteOrderStore::Statements {
                      " unit_price, discount, amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           addBalance(db, "UPDATE customers SET balance = balance + ?2 WHERE id = ?1") {}
 
-    SqliteDb::Statement findOrder;
+    SqliteDb::Statement findOrders;
     SqliteDb::Statement nextNumber;
     SqliteDb::Statement setNextNumber;
     SqliteDb::Statement insertOrder;
@@ -241,11 +254,21 @@ Catalogue SqliteOrderStore::LoadCatalogue(int64_t companyId) {
 std::unordered_map<std::string, int64_t> SqliteOrderStore::FindOrderNumbers(
     int64_t companyId, const std::vector<std::string>& referenceKeys) {
     std::unordered_map<std::string, int64_t> numbers;
-    SqliteDb::Statement& st = statements_->findOrder;
-    for (const std::string& key : referenceKeys) {
-        st.Bind(1, companyId).Bind(2, key);
-        if (st.Step()) {
-            numbers.emplace(key, st.Int(0));
+    SqliteDb::Statement& st = statements_->findOrders;
+    for (size_t first = 0; first < referenceKeys.size(); first += kReferencesPerLookup) {
+        st.Bind(1, companyId);
+        for (size_t i = 0; i < kReferencesPerLookup; ++i) {
+            // Null matches no reference: it fills the places of the last, shorter batch.
+            int place = static_cast<int>(i) + 2;
+            if (first + i < referenceKeys.size()) {
+                st.Bind(place, referenceKeys[first + i]);
+            } else {
+                st.BindNull(place);
+            }
+        }
+        // The stored reference equals its key but for case, which is how it was found.
+        while (st.Step()) {
+            numbers.emplace(Catalogue::CodeKey(st.Text(0)), st.Int(1));
         }
         st.Reset();
     }

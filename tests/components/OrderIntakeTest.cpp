@@ -168,6 +168,31 @@ TEST_P(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
     EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "2");
 }
 
+// More references than the store looks up at once, the last lookup a short one: every one is
+// found again, whatever its case and blanks, and only the new order is entered.
+TEST_P(OrderIntakeTest, ALargeSetSentAgainIsFoundWholeInAnyCase) {
+    Submission s = ValidOrders(150, 1);
+    for (OrderHeader& h : s.headers) {
+        h.reference = "ref-" + h.reference.substr(4);
+    }
+    auto first = Submit(s);
+    ASSERT_EQ(first.size(), 150u);
+    for (OrderHeader& h : s.headers) {
+        h.reference = " REF-" + h.reference.substr(4) + "\t";
+    }
+    s.headers.push_back(Header(151, "REF-NEW", "C004"));
+    s.lines.push_back(Line(151));
+    auto second = Submit(s);
+    ASSERT_EQ(second.size(), 151u);
+    for (size_t i = 0; i < 150; ++i) {
+        ASSERT_EQ(first[i].status, OutcomeStatus::Accepted) << first[i].message;
+        EXPECT_EQ(second[i].status, OutcomeStatus::AlreadyEntered) << second[i].message;
+        EXPECT_EQ(second[i].orderNumber, first[i].orderNumber) << s.headers[i].reference;
+    }
+    EXPECT_EQ(second[150].status, OutcomeStatus::Accepted) << second[150].message;
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "151");
+}
+
 TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     Submission s;
     s.headers = {Header(1, "SAME"), Header(2, "same")};
