@@ -1,5 +1,7 @@
 #include "components/pedidos/OrderIntake.h"
 
+#include <future>
+#include <system_error>
 #include <unordered_map>
 
 #include "components/pedidos/OrderValidator.h"
@@ -186,12 +188,22 @@ void WithdrawAccepted(Decisions& d) {
     }
 }
 
+// Starts `work` on a second thread; when the system gives none, it runs at the wait instead.
+std::future<void> StartAlongside(const std::function<void()>& work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
 }  // namespace
 
 std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
                                               const std::vector<OrderHeader>& headers,
                                               const std::vector<OrderLine>& lines,
-                                              const SubmissionOptions& options) {
+                                              const SubmissionOptions& options,
+                                              const AnswerWork& whileStoring) {
     Grouped grouped = Group(headers, lines);
 
     std::unique_ptr<OrderStore::Submission> transaction = store_.BeginSubmission(account.companyId);
@@ -213,10 +225,22 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     if (decisions.anyRejected && !options.acceptPartial) {
         // Nothing of this submission is written; the transaction rolls back on leaving.
         WithdrawAccepted(decisions);
+        if (whileStoring) {
+            whileStoring(decisions.outcomes);
+        }
         return std::move(decisions.outcomes);
+    }
+    // The answers are final from here unless the store fails; then the work's result is
+    // dropped with the failure (the future, leaving first, waits for it).
+    std::future<void> answered;
+    if (whileStoring) {
+        answered = StartAlongside([&] { whileStoring(decisions.outcomes); });
     }
     Store(account, decisions.pending, decisions.nextNumber, options.clientApp);
     transaction->Commit();
+    if (answered.valid()) {
+        answered.get();
+    }
     return std::move(decisions.outcomes);
 }
 

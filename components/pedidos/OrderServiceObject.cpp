@@ -127,10 +127,13 @@ HRESULT OrderServiceObject::AddPedidos(DispatchCall& call) {
         if (!OrderRecordsetReader::ReadLines(lineSet.Get(), lines)) {
             return Answer(call, SubmitAnswer::UnusableLines);
         }
+        // The answer is written while the store writes the orders. The recordset is the
+        // service's own and nothing else touches it meanwhile.
         ComPtr<_Recordset> result = OrderStructures::NewResult();
-        std::vector<OrderOutcome> outcomes =
-            session_->Submit(headers, lines, switches, acceptPartial);
-        OrderStructures::FillResult(result.Get(), outcomes);
+        session_->Submit(headers, lines, switches, acceptPartial,
+                         [&result](const std::vector<OrderOutcome>& outcomes) {
+                             OrderStructures::FillResult(result.Get(), outcomes);
+                         });
         OleVariant resultValue = OleVariant::FromDispatch(result.Get());
         if (HRESULT hr = call.SetByRef(kResultArg, resultValue.Raw()); FAILED(hr)) {
             return hr;

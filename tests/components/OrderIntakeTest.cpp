@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DemoStore.h"
+#include "base/Exception.h"
 #include "components/pedidos/SqliteOrderStore.h"
 
 namespace order_service {
@@ -203,6 +204,54 @@ TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     EXPECT_EQ(outcomes[1].orderNumber, 1);
     EXPECT_THAT(outcomes[1].message, HasSubstr("está repetida en este envío"));
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+// The work beside the store sees the very answers Submit returns, once, whether the orders
+// are stored or held back.
+TEST_P(OrderIntakeTest, TheWorkBesideTheStoreSeesTheAnswersReturned) {
+    Submission s;
+    s.headers = {Header(1, "W-1"), Header(2, "W-2"), Header(3, "W-1")};
+    s.lines = {Line(1), Line(2, "NO-EXISTE"), Line(3), Line(9)};
+    for (bool acceptPartial : {false, true}) {
+        SubmissionOptions options{{}, acceptPartial, "Pruebas"};
+        std::vector<OrderOutcome> seen;
+        int calls = 0;
+        auto outcomes = OrderIntake(*store_).Submit(account_, s.headers, s.lines, options,
+                                                    [&](const std::vector<OrderOutcome>& decided) {
+                                                        seen = decided;
+                                                        ++calls;
+                                                    });
+        EXPECT_EQ(calls, 1) << acceptPartial;
+        ASSERT_EQ(seen.size(), outcomes.size()) << acceptPartial;
+        ASSERT_EQ(outcomes.size(), 4u) << acceptPartial;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(seen[i].key, outcomes[i].key) << i;
+            EXPECT_EQ(seen[i].status, outcomes[i].status) << i;
+            EXPECT_EQ(seen[i].orderNumber, outcomes[i].orderNumber) << i;
+            EXPECT_EQ(seen[i].message, outcomes[i].message) << i;
+        }
+        EXPECT_EQ(outcomes[0].status,
+                  acceptPartial ? OutcomeStatus::Accepted : OutcomeStatus::NotEntered);
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+// A failure of that work reaches the caller, after the orders were committed, as it did when
+// the answer was built after Submit.
+TEST_P(OrderIntakeTest, AFailureBesideTheStoreIsRaisedAfterTheCommit) {
+    Submission s = ValidOrders(3, 2);
+    SubmissionOptions options{{}, true, "Pruebas"};
+    try {
+        OrderIntake(*store_).Submit(account_, s.headers, s.lines, options,
+                                    [](const std::vector<OrderOutcome>&) {
+                                        throw Exception("la respuesta no se pudo armar");
+                                    });
+        ADD_FAILURE() << "the work's failure was lost";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "la respuesta no se pudo armar");
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "3");
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "6");
 }
 
 TEST_P(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
