@@ -127,6 +127,12 @@ void SqliteDb::Statement::Run() {
     Reset();
 }
 
+void SqliteDb::Statement::RunKeepingBindings() {
+    while (Step()) {
+    }
+    sqlite3_reset(stmt_);
+}
+
 void SqliteDb::Statement::Reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);

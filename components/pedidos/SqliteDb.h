@@ -35,6 +35,9 @@ class SqliteDb {
         bool Step();
         // Runs a statement that returns no rows, then readies it for the next use.
         void Run();
+        // The same, keeping the bindings (SQLite holds copies of bound text): for a statement
+        // run many times in a row, which binds only the parameters that change.
+        void RunKeepingBindings();
         // Clears the bindings and rewinds, for the next use of the same statement.
         void Reset();
 

@@ -290,13 +290,15 @@ void SqliteOrderStore::SetNextOrderNumber(int64_t companyId, int64_t next) {
 void SqliteOrderStore::InsertOrders(const Account& account,
                                     const std::vector<NumberedOrder>& orders,
                                     std::string_view clientApp, std::string_view defaultDate) {
+    // What every order of the submission shares is bound once; each run binds the rest again.
+    SqliteDb::Statement& st = statements_->insertOrder;
+    SqliteDb::Statement& line = statements_->insertLine;
+    st.Bind(1, account.companyId).Bind(11, account.userId).Bind(12, clientApp);
     for (const NumberedOrder& numbered : orders) {
         const PricedOrder& order = *numbered.order;
         int64_t number = numbered.number;
         const OrderHeader& header = *order.header;
-        SqliteDb::Statement& st = statements_->insertOrder;
-        st.Bind(1, account.companyId)
-            .Bind(2, number)
+        st.Bind(2, number)
             .Bind(3, StoreRows::TrimBlanks(header.reference))
             .Bind(4, order.customer->id)
             .Bind(5, header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate))
@@ -307,11 +309,10 @@ void SqliteOrderStore::InsertOrders(const Account& account,
         } else {
             st.BindNull(8);
         }
-        st.Bind(9, header.notes).Bind(10, order.total).Bind(11, account.userId).Bind(12, clientApp);
-        st.Run();
+        st.Bind(9, header.notes).Bind(10, order.total);
+        st.RunKeepingBindings();
         int64_t orderId = db_.LastInsertRowId();
 
-        SqliteDb::Statement& line = statements_->insertLine;
         for (const PricedLine& l : order.lines) {
             line.Bind(1, orderId)
                 .Bind(2, static_cast<int64_t>(l.lineNumber))
@@ -320,9 +321,11 @@ void SqliteOrderStore::InsertOrders(const Account& account,
                 .Bind(5, l.unitPrice)
                 .Bind(6, l.discount)
                 .Bind(7, l.amount)
-                .Run();
+                .RunKeepingBindings();
         }
     }
+    st.Reset();
+    line.Reset();
 }
 
 void SqliteOrderStore::AddToBalance(int64_t customerId, Money amount) {

@@ -107,6 +107,27 @@ TEST_P(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
     EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "3");
 }
 
+// What the orders of one submission share is written into every one of them, and a later
+// submission writes its own.
+TEST_P(OrderIntakeTest, EveryOrderKeepsItsSubmissionsAccountAndApplication) {
+    Submission s = ValidOrders(3, 2);
+    SubmissionOptions options{{}, true, "Primera"};
+    OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
+    s = ValidOrders(2, 1, 4);
+    s.headers[0].notes = "sin fecha";
+    options.clientApp = "Segunda";
+    OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
+    EXPECT_EQ(
+        Query("SELECT group_concat(number || ':' || company_id || ':' || user_id || ':' ||"
+              " client_app || ':' || notes, ',') FROM (SELECT * FROM orders ORDER BY number) o"),
+        "1:1:1:Primera:,2:1:1:Primera:,3:1:1:Primera:,4:1:1:Segunda:sin fecha,"
+        "5:1:1:Segunda:");
+    EXPECT_EQ(Query("SELECT group_concat(x, ',') FROM (SELECT o.number || '/' || l.line_number"
+                    " AS x FROM order_lines l JOIN orders o ON o.id = l.order_id"
+                    " ORDER BY o.number, l.line_number) t"),
+              "1/1,1/2,2/1,2/2,3/1,3/2,4/1,5/1");
+}
+
 TEST_P(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
     Submission s;
     s.headers = {Header(1, "A"), Header(2, "B"), Header(3, "C"), Header(3, "D"), Header(4, "E")};
