@@ -1,9 +1,8 @@
 #include "components/pedidos/OrderIntake.h"
 
-#include <future>
-#include <system_error>
 #include <unordered_map>
 
+#include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderValidator.h"
 
 namespace order_service {
@@ -185,15 +184,6 @@ void WithdrawAccepted(Decisions& d) {
         out.message =
             "No se ingresó: el envío se acepta completo o no se acepta, y tiene pedidos "
             "rechazados";
-    }
-}
-
-// Starts `work` on a second thread; when the system gives none, it runs at the wait instead.
-std::future<void> StartAlongside(const std::function<void()>& work) {
-    try {
-        return std::async(std::launch::async, work);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, work);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "components/pedidos/OrderServiceObject.h"
 
 #include "ado/Recordset.h"
+#include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderRecordsetReader.h"
 #include "components/pedidos/OrderStructures.h"
 #include "components/pedidos/ServiceErrors.h"
@@ -118,14 +119,29 @@ HRESULT OrderServiceObject::AddPedidos(DispatchCall& call) {
     }
     return Guarded([&] {
         ComPtr<_Recordset> headerSet = RecordsetArg(call, kHeadersArg);
-        std::vector<OrderHeader> headers;
-        if (!OrderRecordsetReader::ReadHeaders(headerSet.Get(), headers)) {
+        OrderHeaderReader headerReader(headerSet.Get());
+        if (!headerReader.Usable()) {
             return Answer(call, SubmitAnswer::UnusableHeaders);
         }
         ComPtr<_Recordset> lineSet = RecordsetArg(call, kLinesArg);
+        OrderLineReader lineReader(lineSet.Get());
+        std::vector<OrderHeader> headers;
         std::vector<OrderLine> lines;
-        if (!OrderRecordsetReader::ReadLines(lineSet.Get(), lines)) {
+        if (!lineReader.Usable()) {
+            // The headers are still read: a failure moving through them is raised first.
+            headerReader.Read(headers);
             return Answer(call, SubmitAnswer::UnusableLines);
+        }
+        if (headerSet.Get() == lineSet.Get()) {
+            // One recordset passed twice is read by one thread.
+            headerReader.Read(headers);
+            lineReader.Read(lines);
+        } else {
+            // The lines are read on a second thread while the headers are read here; a
+            // failure in the headers is raised first, as when they were read first.
+            std::future<void> linesRead = StartAlongside([&] { lineReader.Read(lines); });
+            headerReader.Read(headers);
+            linesRead.get();
         }
         // The answer is written while the store writes the orders. The recordset is the
         // service's own and nothing else touches it meanwhile.
