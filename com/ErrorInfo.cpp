@@ -52,8 +52,9 @@ class ErrorObject : public UnknownObject<IErrorInfo> {
 thread_local ComPtr<IErrorInfo> currentError;
 // Whether currentError holds an object. Callers clear the error object before nearly every
 // call they check, mostly when there is none; this flag answers that without the guard every
-// use of a thread_local with a destructor pays.
-thread_local bool errorSet = false;
+// use of a thread_local with a destructor pays, and in the static TLS block (this library is
+// loaded with the program), without a look-up either.
+__attribute__((tls_model("initial-exec"))) thread_local bool errorSet = false;
 
 // Owns a BSTR handed out by an error object, so a failed text conversion leaks nothing.
 struct OwnedBstr {
