@@ -66,8 +66,14 @@ size_t OrderRowsReader::RowCount() const {
 void OrderRowsReader::ForEachRow(const std::function<void()>& readRow) {
     LONG position = RecordsetAbsolutePosition(rs_);
     if (RecordsetRecordCount(rs_) > 0) {
-        for (RecordsetMoveFirst(rs_); !RecordsetEOF(rs_); RecordsetMoveNext(rs_)) {
+        // Counted after the first move, which updates a row the caller was still adding; the
+        // rows are walked by count, which spares asking for EOF at every row.
+        RecordsetMoveFirst(rs_);
+        for (LONG rows = RecordsetRecordCount(rs_); rows > 0; --rows) {
             readRow();
+            // The last move leaves the cursor at EOF, where a caller without a current row
+            // finds it afterwards.
+            RecordsetMoveNext(rs_);
         }
     }
     if (position >= 1) {
