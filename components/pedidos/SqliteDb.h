@@ -28,6 +28,9 @@ class SqliteDb {
         Statement& Bind(int index, int64_t value);
         Statement& Bind(int index, double value);
         Statement& Bind(int index, std::string_view text);
+        // Binds text that SQLite reads where it is, without a copy: it must stay as it is
+        // until the statement is bound there again or reset.
+        Statement& BindInPlace(int index, std::string_view text);
         Statement& Bind(int index, const std::optional<int64_t>& value);
         Statement& BindNull(int index);
 

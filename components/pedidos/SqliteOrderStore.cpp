@@ -290,18 +290,30 @@ void SqliteOrderStore::SetNextOrderNumber(int64_t companyId, int64_t next) {
 void SqliteOrderStore::InsertOrders(const Account& account,
                                     const std::vector<NumberedOrder>& orders,
                                     std::string_view clientApp, std::string_view defaultDate) {
-    // What every order of the submission shares is bound once; each run binds the rest again.
     SqliteDb::Statement& st = statements_->insertOrder;
     SqliteDb::Statement& line = statements_->insertLine;
-    st.Bind(1, account.companyId).Bind(11, account.userId).Bind(12, clientApp);
+    // Text is bound where it lies, so the statements let go of it however this ends.
+    struct Unbind {
+        SqliteDb::Statement& order;
+        SqliteDb::Statement& line;
+        ~Unbind() {
+            order.Reset();
+            line.Reset();
+        }
+    } unbind{st, line};
+    // What every order of the submission shares is bound once; each run binds the rest again.
+    st.Bind(1, account.companyId).Bind(11, account.userId).BindInPlace(12, clientApp);
+    std::string reference;
+    std::string date;
     for (const NumberedOrder& numbered : orders) {
         const PricedOrder& order = *numbered.order;
-        int64_t number = numbered.number;
         const OrderHeader& header = *order.header;
-        st.Bind(2, number)
-            .Bind(3, StoreRows::TrimBlanks(header.reference))
+        reference = StoreRows::TrimBlanks(header.reference);
+        date = header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate);
+        st.Bind(2, numbered.number)
+            .BindInPlace(3, reference)
             .Bind(4, order.customer->id)
-            .Bind(5, header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate))
+            .BindInPlace(5, date)
             .Bind(6, order.voucherBook->id)
             .Bind(7, order.priceList->id);
         if (header.saleCondition) {
@@ -309,7 +321,7 @@ void SqliteOrderStore::InsertOrders(const Account& account,
         } else {
             st.BindNull(8);
         }
-        st.Bind(9, header.notes).Bind(10, order.total);
+        st.BindInPlace(9, header.notes).Bind(10, order.total);
         st.RunKeepingBindings();
         int64_t orderId = db_.LastInsertRowId();
 
@@ -324,8 +336,6 @@ void SqliteOrderStore::InsertOrders(const Account& account,
                 .RunKeepingBindings();
         }
     }
-    st.Reset();
-    line.Reset();
 }
 
 void SqliteOrderStore::AddToBalance(int64_t customerId, Money amount) {
