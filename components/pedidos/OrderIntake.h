@@ -41,10 +41,13 @@ class OrderIntake {
     // the order posted, then one per key that has lines but no header, then one for lines
     // without a key. Raises an Exception (and stores nothing) when the store fails.
     //
-    // `whileStoring` runs on a second thread while the accepted orders are written, so the
-    // two take the time of the longer one (on one thread when the system gives no second);
-    // it touches nothing of the store's. Submit returns once both are done. What it raises,
-    // Submit raises after the commit, as if it had run after Submit.
+    // The orders are decided on a second thread and written on the calling thread as they
+    // are decided (all or nothing: once every one is), so the two overlap. `whileStoring`
+    // runs on that second thread once every order is decided, while the rest is written; it
+    // touches nothing of the store's. With no second thread to be had, everything runs on
+    // the calling thread, deciding and `whileStoring` first. Submit returns once all is done.
+    // What `whileStoring` raises, Submit raises after the commit, as if it had run after
+    // Submit.
     std::vector<OrderOutcome> Submit(const Account& account,
                                      const std::vector<OrderHeader>& headers,
                                      const std::vector<OrderLine>& lines,
@@ -55,11 +58,6 @@ class OrderIntake {
     static std::string JoinFailures(const std::vector<std::string>& failures);
 
   private:
-    // The accepted orders with their lines, the customers' new balances and the next order
-    // number, inside the submission's transaction.
-    void Store(const Account& account, const std::vector<PendingOrder>& pending, int64_t nextNumber,
-               const std::string& clientApp);
-
     OrderStore& store_;
 };
 
