@@ -258,10 +258,12 @@ std::unordered_map<std::string, int64_t> SqliteOrderStore::FindOrderNumbers(
     for (size_t first = 0; first < referenceKeys.size(); first += kReferencesPerLookup) {
         st.Bind(1, companyId);
         for (size_t i = 0; i < kReferencesPerLookup; ++i) {
-            // Null matches no reference: it fills the places of the last, shorter batch.
+            // Null matches no reference: it fills the places of the last, shorter batch. Every
+            // place is bound again before each step, so the keys bound where they lie are never
+            // read once this returns.
             int place = static_cast<int>(i) + 2;
             if (first + i < referenceKeys.size()) {
-                st.Bind(place, referenceKeys[first + i]);
+                st.BindInPlace(place, referenceKeys[first + i]);
             } else {
                 st.BindNull(place);
             }
