@@ -215,6 +215,36 @@ TEST_P(OrderIntakeTest, ALargeSetSentAgainIsFoundWholeInAnyCase) {
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "151");
 }
 
+// Orders are stored while later ones are still being decided, in runs; with refusals
+// scattered across the runs' edges, the store holds exactly the accepted orders, each under
+// the number its answer gives and with its own lines.
+TEST_P(OrderIntakeTest, OrdersStoredAsTheyAreDecidedMatchTheirAnswers) {
+    Submission s = ValidOrders(300, 2);
+    for (int refused : {1, 63, 64, 65, 128, 200, 299}) {
+        s.lines[static_cast<size_t>(2 * (refused - 1))].article = "NO-EXISTE";
+    }
+    auto outcomes = Submit(s);
+    ASSERT_EQ(outcomes.size(), 300u);
+    std::string expected;
+    int accepted = 0;
+    for (const OrderOutcome& o : outcomes) {
+        if (o.status == OutcomeStatus::Accepted) {
+            ++accepted;
+            expected +=
+                (expected.empty() ? "" : ",") + std::to_string(*o.orderNumber) + ":" + o.reference;
+        }
+    }
+    EXPECT_EQ(accepted, 293);
+    EXPECT_EQ(Query("SELECT group_concat(x, ',') FROM (SELECT number || ':' || reference AS x"
+                    " FROM orders ORDER BY number) t"),
+              expected);
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), std::to_string(2 * accepted));
+    EXPECT_EQ(Query("SELECT count(*) FROM (SELECT order_id FROM order_lines GROUP BY order_id"
+                    " HAVING count(*) = 2) t"),
+              std::to_string(accepted));
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), std::to_string(accepted + 1));
+}
+
 TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     Submission s;
     s.headers = {Header(1, "SAME"), Header(2, "same")};
