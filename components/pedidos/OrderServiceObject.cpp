@@ -1,5 +1,7 @@
 #include "components/pedidos/OrderServiceObject.h"
 
+#include <exception>
+
 #include "ado/Recordset.h"
 #include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderRecordsetReader.h"
@@ -137,11 +139,20 @@ HRESULT OrderServiceObject::AddPedidos(DispatchCall& call) {
             headerReader.Read(headers);
             lineReader.Read(lines);
         } else {
-            // The lines are read on a second thread while the headers are read here; a
-            // failure in the headers is raised first, as when they were read first.
-            std::future<void> linesRead = StartAlongside([&] { lineReader.Read(lines); });
-            headerReader.Read(headers);
-            linesRead.get();
+            // The headers are read on a second thread while the lines, mostly the longer part,
+            // are read here. A failure in the headers is raised first, as when they were read
+            // first.
+            std::future<void> headersRead = StartAlongside([&] { headerReader.Read(headers); });
+            std::exception_ptr linesFailure;
+            try {
+                lineReader.Read(lines);
+            } catch (...) {
+                linesFailure = std::current_exception();
+            }
+            headersRead.get();
+            if (linesFailure) {
+                std::rethrow_exception(linesFailure);
+            }
         }
         // The answer is written while the store writes the orders. The recordset is the
         // service's own and nothing else touches it meanwhile.
