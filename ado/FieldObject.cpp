@@ -168,8 +168,13 @@ HRESULT FieldObject::get_ActualSize(LONG* size) {
 }
 
 HRESULT FieldObject::get_Value(VARIANT* value) {
-    if (core_->Generation() == generation_ && core_->Field(ordinal_).Type == adChapter) {
-        return ChapterValue(value);
+    // Every cell read passes here: on the usual path the cell goes straight into the caller's
+    // variant, which a failed read leaves as it was.
+    if (value && core_->Generation() == generation_ && core_->IsOpen()) {
+        if (core_->Field(ordinal_).Type == adChapter) {
+            return ChapterValue(value);
+        }
+        return ToHResult(core_->Cursor().Value(ordinal_, value));
     }
     return ReadValue(value,
                      [this](const RecordCursor& c, VARIANT* v) { return c.Value(ordinal_, v); });
@@ -206,6 +211,11 @@ HRESULT FieldObject::ChapterValue(VARIANT* value) {
 HRESULT FieldObject::put_Value(VARIANT value) {
     if (AdoResult r = Check(true); !r) {
         return ToHResult(r);
+    }
+    // The cell takes its own copy of the value, so only a value by reference needs reading
+    // through a copy.
+    if ((value.vt & VT_BYREF) == 0) {
+        return ToHResult(core_->Cursor().PutValue(ordinal_, value));
     }
     OleVariant v;
     VariantCopyInd(v.Ptr(), &value);

@@ -49,7 +49,19 @@ HRESULT FieldsObject::get_Item(VARIANT index, Field** field) {
     if (AdoResult r = core_->FindField(index, &ordinal); !r) {
         return ToHResult(r);
     }
-    *field = MakeObject<FieldObject>(core_, ordinal).Detach();
+    if (itemsOf_ != core_->Generation()) {
+        items_.clear();
+        itemsOf_ = core_->Generation();
+    }
+    if (items_.size() <= ordinal) {
+        items_.resize(ordinal + 1);
+    }
+    ComPtr<Field>& item = items_[ordinal];
+    if (!item) {
+        item = ComPtr<Field>::Attach(MakeObject<FieldObject>(core_, ordinal).Detach());
+    }
+    *field = item.Get();
+    (*field)->AddRef();
     return S_OK;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// ADO's Fields collection of a recordset. Item (the default member) takes a name, compared
-// without regard to ASCII case, or a zero-based ordinal, and hands out a new Field object
-// each time. Append and Delete change the fields of a closed recordset made without a
+// ADO's Fields collection of a recordset; the recordset hands out the same one every time.
+// Item (the default member) takes a name, compared without regard to ASCII case, or a
+// zero-based ordinal, and hands out the same Field object for a field each time, so a caller
+// reading rs.Fields(i).Value for every cell makes no object for it. Once the fields a Field
+// object names go away (RecordsetCore::Generation), Item hands out new ones, and the old ones
+// answer 3420. Append and Delete change the fields of a closed recordset made without a
 // source.
 //
 // Late-bound names: Item (default), Count, Append, Delete, Refresh.
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "ado/Recordset.h"
 #include "ado/RecordsetCore.h"
@@ -40,4 +44,7 @@ class FieldsObject : public DispatchObject<FieldsObject, Fields> {
     HRESULT DispRefresh(DispatchCall& call);
 
     std::shared_ptr<RecordsetCore> core_;
+    // The Field objects handed out, by ordinal, for the fields of generation `itemsOf_`.
+    std::vector<ComPtr<Field>> items_;
+    uint64_t itemsOf_ = 0;
 };

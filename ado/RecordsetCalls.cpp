@@ -224,8 +224,12 @@ RecordsetFieldInfo FieldInfo(Field* field) {
 
 OleVariant FieldValue(Field* field) {
     OleVariant value;
-    Checked(field, [&] { return field->get_Value(value.ReleaseAndGetAddressOf()); });
+    ReadFieldValue(field, value);
     return value;
+}
+
+void ReadFieldValue(Field* field, OleVariant& value) {
+    Checked(field, [&] { return field->get_Value(value.ReleaseAndGetAddressOf()); });
 }
 
 void SetFieldValue(Field* field, const OleVariant& value) {

@@ -73,6 +73,8 @@ RecordsetFieldInfo FieldInfo(Field* field);
 
 // The current row's value (the edit buffer's while an edit is in progress).
 OleVariant FieldValue(Field* field);
+// The same into `value` (cleared first), so a loop over many cells reuses one variant.
+void ReadFieldValue(Field* field, OleVariant& value);
 // Starts an edit of the current row when none is in progress.
 void SetFieldValue(Field* field, const OleVariant& value);
 OleVariant FieldOriginalValue(Field* field);

@@ -32,7 +32,11 @@ HRESULT RecordsetObject::get_Fields(Fields** fields) {
     if (!fields) {
         return E_POINTER;
     }
-    *fields = MakeObject<FieldsObject>(core_).Detach();
+    if (!fields_) {
+        fields_ = ComPtr<Fields>::Attach(MakeObject<FieldsObject>(core_).Detach());
+    }
+    *fields = fields_.Get();
+    (*fields)->AddRef();
     return S_OK;
 }
 

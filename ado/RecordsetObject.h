@@ -103,4 +103,7 @@ class RecordsetObject : public DispatchObject<RecordsetObject, _Recordset> {
     HRESULT DispSave(DispatchCall& call);
 
     std::shared_ptr<RecordsetCore> core_;
+    // Made at the first read of Fields and handed out ever after, so a caller
+    // that reads rs.Fields(i) for every cell makes no object for it.
+    ComPtr<Fields> fields_;
 };

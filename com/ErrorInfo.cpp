@@ -50,6 +50,11 @@ class ErrorObject : public UnknownObject<IErrorInfo> {
 // One per thread, as on the platform: an error reported on one thread is read on that
 // thread by the caller of the failed call.
 thread_local ComPtr<IErrorInfo> currentError;
+// Whether currentError holds an object. Callers clear the error object before nearly every
+// call they check, mostly when there is none; this flag answers that without the guard every
+// use of a thread_local with a destructor pays, and in the static TLS block (this library is
+// loaded with the program), without a look-up either.
+__attribute__((tls_model("initial-exec"))) thread_local bool errorSet = false;
 
 // Owns a BSTR handed out by an error object, so a failed text conversion leaks nothing.
 struct OwnedBstr {
@@ -68,7 +73,10 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) {
         return E_INVALIDARG;
     }
-    currentError = ComPtr<IErrorInfo>(info);
+    if (info || errorSet) {
+        currentError = ComPtr<IErrorInfo>(info);
+        errorSet = info != nullptr;
+    }
     return S_OK;
 }
 
@@ -80,7 +88,11 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
     if (reserved != 0) {
         return E_INVALIDARG;
     }
+    if (!errorSet) {
+        return S_FALSE;
+    }
     *info = currentError.Detach();
+    errorSet = false;
     return *info ? S_OK : S_FALSE;
 }
 

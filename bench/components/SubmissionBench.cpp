@@ -1,6 +1,6 @@
 // How long Add_Pedidos takes for 10,000 orders of 5 lines in one call, against the time the
 // store itself needs to take the same rows in one transaction: SQLite inserting them
-// directly (target: within 2x), PostgreSQL receiving them by COPY (target: within 3x). The
+// directly (target: within 1.5x), PostgreSQL receiving them by COPY (target: within 3x). The
 // ratio is the cost of everything the service adds: reading the recordsets, the checks, the
 // reference look-ups and the answer recordset.
 
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintTotals(sqliteTotals, "SQLite inserting the same rows", "within 2x");
+    PrintTotals(sqliteTotals, "SQLite inserting the same rows", "within 1.5x");
     PrintTotals(postgresTotals, "PostgreSQL taking the same rows by COPY", "within 3x");
     CoUninitialize();
     return 0;

@@ -13,12 +13,18 @@ const typename Map::mapped_type* Find(const Map& map, const Key& key) {
 }  // namespace
 
 std::string Catalogue::CodeKey(std::string_view code) {
-    size_t first = code.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
+    // Every line's article passes here: plain loops, where a search for either of two
+    // characters calls memchr for each one looked at.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t first = 0;
+    size_t end = code.size();
+    while (first < end && blank(code[first])) {
+        ++first;
     }
-    size_t last = code.find_last_not_of(" \t");
-    std::string key(code.substr(first, last - first + 1));
+    while (end > first && blank(code[end - 1])) {
+        --end;
+    }
+    std::string key(code.substr(first, end - first));
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');

@@ -1,7 +1,13 @@
 #include "components/pedidos/OrderIntake.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <unordered_map>
 
+#include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderValidator.h"
 
 namespace order_service {
@@ -92,12 +98,12 @@ struct Decisions {
 // entered" for a reference accepted before (here or earlier), else by the order rules; an
 // accepted order takes the next number. Then the keys that have lines but no header, and the
 // lines without a key.
-Decisions Classify(const std::vector<OrderHeader>& headers, Grouped& grouped,
-                   OrderValidator& validator,
-                   const std::unordered_map<std::string, int64_t>& entered, int64_t nextNumber) {
+// `d.pending` must have room for every header: `accepted` is called with its new size after
+// each order is added to it, and another thread may read the orders added so far.
+void Classify(const std::vector<OrderHeader>& headers, Grouped& grouped, OrderValidator& validator,
+              const std::unordered_map<std::string, int64_t>& entered, Decisions& d,
+              const std::function<void(size_t)>& accepted) {
     static const std::vector<const OrderLine*> kNoLines;
-    Decisions d;
-    d.nextNumber = nextNumber;
     d.outcomes.reserve(headers.size() + grouped.lineKeys.size() + 1);
     std::unordered_map<std::string, int64_t> acceptedNow;  // by reference key
     for (const OrderHeader& header : headers) {
@@ -141,6 +147,7 @@ Decisions Classify(const std::vector<OrderHeader>& headers, Grouped& grouped,
                 acceptedNow.emplace(referenceKey, number);
                 validator.Commit(priced);
                 d.pending.push_back({d.outcomes.size() - 1, std::move(priced), number});
+                accepted(d.pending.size());
                 continue;
             }
             out.message = OrderIntake::JoinFailures(failures);
@@ -166,7 +173,6 @@ Decisions Classify(const std::vector<OrderHeader>& headers, Grouped& grouped,
                       " sin clave de pedido";
         d.anyRejected = true;
     }
-    return d;
 }
 
 // All or nothing with a refused order: every order this submission would have entered is
@@ -186,12 +192,82 @@ void WithdrawAccepted(Decisions& d) {
     }
 }
 
+// The orders decided on one thread, handed to the thread that stores them as they come: the
+// first few at once, so the store starts early, then in runs that double, so a store that
+// sends each run in a round trip of its own sends few.
+class DecidedOrders {
+  public:
+    // After each order decided: `count` are ready.
+    void Accepted(size_t count) {
+        if (count >= next_) {
+            next_ *= 2;
+            Publish(count, false);
+        }
+    }
+    // Every order is decided (`count` in all), or deciding failed.
+    void Finish(size_t count) { Publish(count, true); }
+    void Fail(std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        error_ = error;
+        done_ = true;
+        changed_.notify_one();
+    }
+
+    // Waits until more than `taken` are ready or all are; false once all are taken. Raises
+    // what deciding raised.
+    bool WaitBeyond(size_t taken, size_t* ready) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ > taken || done_; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        *ready = ready_;
+        return ready_ > taken;
+    }
+
+  private:
+    void Publish(size_t count, bool done) {
+        std::lock_guard lock(mutex_);
+        ready_ = count;
+        done_ = done;
+        changed_.notify_one();
+    }
+
+    size_t next_ = 64;  // touched by the deciding thread only
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t ready_ = 0;
+    bool done_ = false;
+    std::exception_ptr error_;
+};
+
+// Stores the orders as they are decided, then adds what each customer owes for them.
+void StoreAsDecided(OrderStore& store, const Account& account, const PendingOrder* pending,
+                    DecidedOrders& decided, const std::string& clientApp) {
+    const std::string today = OrderStore::Today();
+    std::unordered_map<int64_t, Money> owed;  // by customer: one update each, not one per order
+    std::vector<NumberedOrder> run;
+    size_t stored = 0;
+    for (size_t ready = 0; decided.WaitBeyond(stored, &ready); stored = ready) {
+        run.clear();
+        for (const PendingOrder* p = pending + stored; p != pending + ready; ++p) {
+            run.push_back({&p->priced, p->number});
+            owed[p->priced.customer->id] += p->priced.total;
+        }
+        store.InsertOrders(account, run, clientApp, today);
+    }
+    for (const auto& [customer, amount] : owed) {
+        store.AddToBalance(customer, amount);
+    }
+}
+
 }  // namespace
 
 std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
                                               const std::vector<OrderHeader>& headers,
                                               const std::vector<OrderLine>& lines,
-                                              const SubmissionOptions& options) {
+                                              const SubmissionOptions& options,
+                                              const AnswerWork& whileStoring) {
     Grouped grouped = Group(headers, lines);
 
     std::unique_ptr<OrderStore::Submission> transaction = store_.BeginSubmission(account.companyId);
@@ -209,33 +285,61 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     const std::unordered_map<std::string, int64_t> entered =
         store_.FindOrderNumbers(account.companyId, referenceKeys);
 
-    Decisions decisions = Classify(headers, grouped, validator, entered, nextNumber);
-    if (decisions.anyRejected && !options.acceptPartial) {
-        // Nothing of this submission is written; the transaction rolls back on leaving.
-        WithdrawAccepted(decisions);
-        return std::move(decisions.outcomes);
+    // The orders are decided on a second thread and stored here as they come, then the answer
+    // is written there while the rest is stored. All or nothing, nothing is stored before
+    // every order is decided. The deciding thread touches nothing of the store's.
+    Decisions decisions;
+    decisions.nextNumber = nextNumber;
+    decisions.pending.reserve(headers.size());
+    const PendingOrder* pending = decisions.pending.data();
+    DecidedOrders decided;
+    std::exception_ptr answerError;
+    std::atomic<bool> abandoned = false;
+    std::future<void> deciding = StartAlongside([&] {
+        try {
+            Classify(headers, grouped, validator, entered, decisions, [&](size_t count) {
+                if (options.acceptPartial) {
+                    decided.Accepted(count);
+                }
+            });
+            if (decisions.anyRejected && !options.acceptPartial) {
+                // Nothing of this submission is written; the transaction rolls back on leaving.
+                WithdrawAccepted(decisions);
+            }
+        } catch (...) {
+            decided.Fail(std::current_exception());
+            return;
+        }
+        decided.Finish(decisions.anyRejected && !options.acceptPartial ? 0
+                                                                       : decisions.pending.size());
+        try {
+            if (whileStoring && !abandoned) {
+                whileStoring(decisions.outcomes);
+            }
+        } catch (...) {
+            answerError = std::current_exception();
+        }
+    });
+    if (deciding.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+        deciding.get();  // no second thread: everything is decided and answered first
     }
-    Store(account, decisions.pending, decisions.nextNumber, options.clientApp);
-    transaction->Commit();
+    try {
+        StoreAsDecided(store_, account, pending, decided, options.clientApp);
+    } catch (...) {
+        abandoned = true;
+        throw;  // the future, leaving first, waits for the deciding thread
+    }
+    deciding.wait();
+    if (!(decisions.anyRejected && !options.acceptPartial)) {
+        if (!decisions.pending.empty()) {
+            store_.SetNextOrderNumber(account.companyId, decisions.nextNumber);
+        }
+        transaction->Commit();
+    }
+    if (answerError) {
+        std::rethrow_exception(answerError);
+    }
     return std::move(decisions.outcomes);
-}
-
-void OrderIntake::Store(const Account& account, const std::vector<PendingOrder>& pending,
-                        int64_t nextNumber, const std::string& clientApp) {
-    std::unordered_map<int64_t, Money> owed;  // by customer: one update each, not one per order
-    std::vector<NumberedOrder> accepted;
-    accepted.reserve(pending.size());
-    for (const PendingOrder& p : pending) {
-        accepted.push_back({&p.priced, p.number});
-        owed[p.priced.customer->id] += p.priced.total;
-    }
-    store_.InsertOrders(account, accepted, clientApp, OrderStore::Today());
-    for (const auto& [customer, amount] : owed) {
-        store_.AddToBalance(customer, amount);
-    }
-    if (!pending.empty()) {
-        store_.SetNextOrderNumber(account.companyId, nextNumber);
-    }
 }
 
 }  // namespace order_service

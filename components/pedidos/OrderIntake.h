@@ -4,6 +4,7 @@
 // reference was accepted before are not stored again; their answer gives the earlier number,
 // so an operator can send the whole set again after fixing the refused orders.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct SubmissionOptions {
     std::string clientApp;
 };
 
+// Work on a submission's answers once they are decided (the service builds its answer
+// recordset there). It sees them exactly as Submit returns them.
+using AnswerWork = std::function<void(const std::vector<OrderOutcome>&)>;
+
 class OrderIntake {
   public:
     explicit OrderIntake(OrderStore& store) : store_(store) {}
@@ -35,20 +40,24 @@ class OrderIntake {
     // Processes one submission for a logged-in account. Answers one outcome per header, in
     // the order posted, then one per key that has lines but no header, then one for lines
     // without a key. Raises an Exception (and stores nothing) when the store fails.
+    //
+    // The orders are decided on a second thread and written on the calling thread as they
+    // are decided (all or nothing: once every one is), so the two overlap. `whileStoring`
+    // runs on that second thread once every order is decided, while the rest is written; it
+    // touches nothing of the store's. With no second thread to be had, everything runs on
+    // the calling thread, deciding and `whileStoring` first. Submit returns once all is done.
+    // What `whileStoring` raises, Submit raises after the commit, as if it had run after
+    // Submit.
     std::vector<OrderOutcome> Submit(const Account& account,
                                      const std::vector<OrderHeader>& headers,
                                      const std::vector<OrderLine>& lines,
-                                     const SubmissionOptions& options);
+                                     const SubmissionOptions& options,
+                                     const AnswerWork& whileStoring = {});
 
     // The failures of one order as one message of bounded length (the result field's size).
     static std::string JoinFailures(const std::vector<std::string>& failures);
 
   private:
-    // The accepted orders with their lines, the customers' new balances and the next order
-    // number, inside the submission's transaction.
-    void Store(const Account& account, const std::vector<PendingOrder>& pending, int64_t nextNumber,
-               const std::string& clientApp);
-
     OrderStore& store_;
 };
 

@@ -1,164 +1,113 @@
 #include "components/pedidos/OrderRecordsetReader.h"
 
-#include <functional>
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <algorithm>
 
 #include "ado/RecordsetCalls.h"
-#include "base/AsciiCase.h"
-#include "base/Text.h"
-#include "com/OleVariant.h"
 #include "components/pedidos/OrderStructures.h"
 
 namespace order_service {
 
 namespace {
 
-// One field of the caller's recordset, found by name once; it reads the current row.
-class Column {
-  public:
-    Column(_Recordset* rs, const char* name) : name_(name) {
-        LONG count = RecordsetFieldCount(rs);
-        for (LONG i = 0; i < count; ++i) {
-            ComPtr<Field> field = RecordsetField(rs, i);
-            if (EqualsIgnoringAsciiCase(FieldInfo(field.Get()).Name, name)) {
-                field_ = field;
-                break;
-            }
-        }
-    }
+namespace names = field_names;
 
-    bool Present() const { return static_cast<bool>(field_); }
-
-    // The current value converted to `vt` into `out`; false for a null or absent value. A
-    // value that does not convert adds a problem naming the field.
-    bool Read(VARTYPE vt, const char* expected, std::vector<std::string>& problems,
-              OleVariant& out) const {
-        if (!field_) {
-            return false;
-        }
-        out = FieldValue(field_.Get());
-        if (out.IsNull() || out.IsEmpty()) {
-            return false;
-        }
-        if (out.Type() == vt || SUCCEEDED(VariantChangeType(out.Ptr(), out.Ptr(), 0, vt))) {
-            return true;
-        }
-        std::string problem = std::string(name_) + ": el valor";
-        OleVariant shown;
-        if (SUCCEEDED(VariantChangeType(shown.Ptr(), out.Ptr(), 0, VT_BSTR))) {
-            problem += " '" + Utf16ToUtf8(BstrView(shown.Raw().bstrVal)) + "'";
-        }
-        problems.push_back(problem + " no es " + expected);
-        return false;
-    }
-
-    std::optional<int32_t> Int(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_I4, "un número entero", problems, v) ? std::optional(v.Raw().lVal)
-                                                            : std::nullopt;
-    }
-    std::optional<double> Double(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_R8, "un número", problems, v) ? std::optional(v.Raw().dblVal) : std::nullopt;
-    }
-    std::optional<Money> Currency(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_CY, "un importe", problems, v) ? std::optional(v.Raw().cyVal.int64)
-                                                      : std::nullopt;
-    }
-    std::optional<double> Date(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_DATE, "una fecha", problems, v) ? std::optional(v.Raw().date) : std::nullopt;
-    }
-    std::string Text(std::vector<std::string>& problems) const {
-        OleVariant v;
-        return Read(VT_BSTR, "un texto", problems, v) ? Utf16ToUtf8(BstrView(v.Raw().bstrVal))
-                                                      : std::string();
-    }
-
-  private:
-    const char* name_;
-    ComPtr<Field> field_;
+enum HeaderField {
+    kHeaderKey,
+    kHeaderReference,
+    kHeaderCustomer,
+    kHeaderDate,
+    kHeaderVoucherBook,
+    kHeaderPriceList,
+    kHeaderSaleCondition,
+    kHeaderNotes,
 };
+constexpr const char* kHeaderNames[] = {
+    names::kKey,         names::kReference, names::kCustomer,      names::kDate,
+    names::kVoucherBook, names::kPriceList, names::kSaleCondition, names::kNotes};
+constexpr int kHeadersNeeded[] = {kHeaderKey, kHeaderReference, kHeaderCustomer, kHeaderVoucherBook,
+                                  kHeaderPriceList};
 
-// Calls `readRow` on every row, then puts the caller's current row back.
-void ForEachRow(_Recordset* rs, const std::function<void()>& readRow) {
-    LONG position = RecordsetAbsolutePosition(rs);
-    if (RecordsetRecordCount(rs) > 0) {
-        for (RecordsetMoveFirst(rs); !RecordsetEOF(rs); RecordsetMoveNext(rs)) {
-            readRow();
-        }
-    }
-    if (position >= 1) {
-        RecordsetSetAbsolutePosition(rs, position);
-    }
-}
+enum LineField {
+    kLineKey,
+    kLineNumber,
+    kLineArticle,
+    kLineQuantity,
+    kLineUnitPrice,
+    kLineDiscount,
+};
+constexpr const char* kLineNames[] = {names::kKey,      names::kLineNumber, names::kArticle,
+                                      names::kQuantity, names::kUnitPrice,  names::kDiscount};
+constexpr int kLinesNeeded[] = {kLineKey, kLineArticle, kLineQuantity};
 
 bool IsOpen(_Recordset* rs) {
     return rs && (RecordsetState(rs) & adStateOpen) != 0;
 }
 
-bool AllPresent(std::initializer_list<const Column*> needed) {
-    for (const Column* column : needed) {
-        if (!column->Present()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-bool OrderRecordsetReader::ReadHeaders(_Recordset* rs, std::vector<OrderHeader>& headers) {
-    using namespace field_names;
+OrderRowsReader::OrderRowsReader(_Recordset* rs, std::span<const char* const> names,
+                                 std::span<const int> needed)
+    : rs_(rs) {
     if (!IsOpen(rs)) {
-        return false;
+        return;
     }
-    Column key(rs, kKey), reference(rs, kReference), customer(rs, kCustomer), date(rs, kDate),
-        voucherBook(rs, kVoucherBook), priceList(rs, kPriceList), saleCondition(rs, kSaleCondition),
-        notes(rs, kNotes);
-    if (!AllPresent({&key, &reference, &customer, &voucherBook, &priceList})) {
-        return false;
+    columns_.reserve(names.size());
+    for (const char* name : names) {
+        columns_.emplace_back(rs, name);
     }
-    headers.reserve(headers.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
-    ForEachRow(rs, [&] {
-        OrderHeader& h = headers.emplace_back();
-        h.key = key.Int(h.problems);
-        h.reference = reference.Text(h.problems);
-        h.customer = customer.Text(h.problems);
-        h.date = date.Date(h.problems);
-        h.voucherBook = voucherBook.Int(h.problems);
-        h.priceList = priceList.Int(h.problems);
-        h.saleCondition = saleCondition.Int(h.problems);
-        h.notes = notes.Text(h.problems);
-    });
-    return true;
+    usable_ = std::all_of(needed.begin(), needed.end(),
+                          [&](int field) { return columns_[field].Present(); });
 }
 
-bool OrderRecordsetReader::ReadLines(_Recordset* rs, std::vector<OrderLine>& lines) {
-    using namespace field_names;
-    if (!IsOpen(rs)) {
-        return false;
+size_t OrderRowsReader::RowCount() const {
+    return static_cast<size_t>(RecordsetRecordCount(rs_));
+}
+
+void OrderRowsReader::ForEachRow(const std::function<void()>& readRow) {
+    LONG position = RecordsetAbsolutePosition(rs_);
+    if (RecordsetRecordCount(rs_) > 0) {
+        // Counted after the first move, which updates a row the caller was still adding; the
+        // rows are walked by count, which spares asking for EOF at every row.
+        RecordsetMoveFirst(rs_);
+        for (LONG rows = RecordsetRecordCount(rs_); rows > 0; --rows) {
+            readRow();
+            // The last move leaves the cursor at EOF, where a caller without a current row
+            // finds it afterwards.
+            RecordsetMoveNext(rs_);
+        }
     }
-    Column key(rs, kKey), lineNumber(rs, kLineNumber), article(rs, kArticle),
-        quantity(rs, kQuantity), unitPrice(rs, kUnitPrice), discount(rs, kDiscount);
-    if (!AllPresent({&key, &article, &quantity})) {
-        return false;
+    if (position >= 1) {
+        RecordsetSetAbsolutePosition(rs_, position);
     }
-    lines.reserve(lines.size() + static_cast<size_t>(RecordsetRecordCount(rs)));
-    ForEachRow(rs, [&] {
-        OrderLine& l = lines.emplace_back();
-        l.key = key.Int(l.problems);
-        l.lineNumber = lineNumber.Int(l.problems);
-        l.article = article.Text(l.problems);
-        l.quantity = quantity.Double(l.problems);
-        l.unitPrice = unitPrice.Currency(l.problems);
-        l.discount = discount.Double(l.problems);
+}
+
+OrderHeaderReader::OrderHeaderReader(_Recordset* rs)
+    : OrderRowsReader(rs, kHeaderNames, kHeadersNeeded) {}
+
+void OrderHeaderReader::Read(std::vector<OrderHeader>& headers) {
+    ReadRows(headers, [&c = columns_](OrderHeader& h) {
+        h.key = c[kHeaderKey].Int(h.problems);
+        h.reference = c[kHeaderReference].Text(h.problems);
+        h.customer = c[kHeaderCustomer].Text(h.problems);
+        h.date = c[kHeaderDate].Date(h.problems);
+        h.voucherBook = c[kHeaderVoucherBook].Int(h.problems);
+        h.priceList = c[kHeaderPriceList].Int(h.problems);
+        h.saleCondition = c[kHeaderSaleCondition].Int(h.problems);
+        h.notes = c[kHeaderNotes].Text(h.problems);
     });
-    return true;
+}
+
+OrderLineReader::OrderLineReader(_Recordset* rs) : OrderRowsReader(rs, kLineNames, kLinesNeeded) {}
+
+void OrderLineReader::Read(std::vector<OrderLine>& lines) {
+    ReadRows(lines, [&c = columns_](OrderLine& l) {
+        l.key = c[kLineKey].Int(l.problems);
+        l.lineNumber = c[kLineNumber].Int(l.problems);
+        l.article = c[kLineArticle].Text(l.problems);
+        l.quantity = c[kLineQuantity].Double(l.problems);
+        l.unitPrice = c[kLineUnitPrice].Currency(l.problems);
+        l.discount = c[kLineDiscount].Double(l.problems);
+    });
 }
 
 }  // namespace order_service

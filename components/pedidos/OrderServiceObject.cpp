@@ -1,6 +1,9 @@
 #include "components/pedidos/OrderServiceObject.h"
 
+#include <exception>
+
 #include "ado/Recordset.h"
+#include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderRecordsetReader.h"
 #include "components/pedidos/OrderStructures.h"
 #include "components/pedidos/ServiceErrors.h"
@@ -118,19 +121,46 @@ HRESULT OrderServiceObject::AddPedidos(DispatchCall& call) {
     }
     return Guarded([&] {
         ComPtr<_Recordset> headerSet = RecordsetArg(call, kHeadersArg);
-        std::vector<OrderHeader> headers;
-        if (!OrderRecordsetReader::ReadHeaders(headerSet.Get(), headers)) {
+        OrderHeaderReader headerReader(headerSet.Get());
+        if (!headerReader.Usable()) {
             return Answer(call, SubmitAnswer::UnusableHeaders);
         }
         ComPtr<_Recordset> lineSet = RecordsetArg(call, kLinesArg);
+        OrderLineReader lineReader(lineSet.Get());
+        std::vector<OrderHeader> headers;
         std::vector<OrderLine> lines;
-        if (!OrderRecordsetReader::ReadLines(lineSet.Get(), lines)) {
+        if (!lineReader.Usable()) {
+            // The headers are still read: a failure moving through them is raised first.
+            headerReader.Read(headers);
             return Answer(call, SubmitAnswer::UnusableLines);
         }
+        if (headerSet.Get() == lineSet.Get()) {
+            // One recordset passed twice is read by one thread.
+            headerReader.Read(headers);
+            lineReader.Read(lines);
+        } else {
+            // The headers are read on a second thread while the lines, mostly the longer part,
+            // are read here. A failure in the headers is raised first, as when they were read
+            // first.
+            std::future<void> headersRead = StartAlongside([&] { headerReader.Read(headers); });
+            std::exception_ptr linesFailure;
+            try {
+                lineReader.Read(lines);
+            } catch (...) {
+                linesFailure = std::current_exception();
+            }
+            headersRead.get();
+            if (linesFailure) {
+                std::rethrow_exception(linesFailure);
+            }
+        }
+        // The answer is written while the store writes the orders. The recordset is the
+        // service's own and nothing else touches it meanwhile.
         ComPtr<_Recordset> result = OrderStructures::NewResult();
-        std::vector<OrderOutcome> outcomes =
-            session_->Submit(headers, lines, switches, acceptPartial);
-        OrderStructures::FillResult(result.Get(), outcomes);
+        session_->Submit(headers, lines, switches, acceptPartial,
+                         [&result](const std::vector<OrderOutcome>& outcomes) {
+                             OrderStructures::FillResult(result.Get(), outcomes);
+                         });
         OleVariant resultValue = OleVariant::FromDispatch(result.Get());
         if (HRESULT hr = call.SetByRef(kResultArg, resultValue.Raw()); FAILED(hr)) {
             return hr;

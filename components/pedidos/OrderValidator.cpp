@@ -19,8 +19,18 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+// Blank as Catalogue::CodeKey sees it, without making the key.
 bool IsBlank(const std::string& text) {
-    return Catalogue::CodeKey(text).empty();
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// The price list's own price for the article, if it has one.
+const Money* ListPrice(const PriceList* list, int64_t articleId) {
+    if (!list) {
+        return nullptr;
+    }
+    auto it = list->prices.find(articleId);
+    return it == list->prices.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -103,42 +113,45 @@ void OrderValidator::CheckLines(const std::vector<const OrderLine*>& lines, Pric
     }
 
     std::vector<int32_t> seen;
+    seen.reserve(lines.size());
+    priced.lines.reserve(lines.size());
     for (const OrderLine* line : lines) {
         PricedLine out;
         out.lineNumber = line->lineNumber ? *line->lineNumber : ++next;
-        std::string where = "Renglón " + std::to_string(out.lineNumber) + ": ";
+        // Made only for a failure: most lines have none.
+        auto where = [&out] { return "Renglón " + std::to_string(out.lineNumber) + ": "; };
         size_t before = failures.size();
         for (const std::string& problem : line->problems) {
-            failures.push_back(where + problem);
+            failures.push_back(where() + problem);
         }
 
         if (out.lineNumber < 1) {
-            failures.push_back(where + "el número de renglón debe ser mayor que cero");
+            failures.push_back(where() + "el número de renglón debe ser mayor que cero");
         } else if (std::find(seen.begin(), seen.end(), out.lineNumber) != seen.end()) {
-            failures.push_back(where + "el número de renglón está repetido");
+            failures.push_back(where() + "el número de renglón está repetido");
         }
         seen.push_back(out.lineNumber);
 
         if (IsBlank(line->article)) {
-            failures.push_back(where + "falta el artículo");
+            failures.push_back(where() + "falta el artículo");
         } else if (!(out.article = catalogue_.FindArticle(line->article))) {
-            failures.push_back(where + "el artículo " + Quoted(line->article) + " no existe");
+            failures.push_back(where() + "el artículo " + Quoted(line->article) + " no existe");
         }
 
         if (!line->quantity) {
-            failures.push_back(where + "falta la cantidad");
+            failures.push_back(where() + "falta la cantidad");
         } else if (!std::isfinite(*line->quantity) || *line->quantity <= 0) {
-            failures.push_back(where + "la cantidad debe ser mayor que cero");
+            failures.push_back(where() + "la cantidad debe ser mayor que cero");
         } else {
             out.quantity = *line->quantity;
         }
 
         if (line->unitPrice && *line->unitPrice < 0) {
-            failures.push_back(where + "el precio no puede ser negativo");
+            failures.push_back(where() + "el precio no puede ser negativo");
         }
 
         if (line->discount && !(*line->discount >= 0 && *line->discount <= 100)) {
-            failures.push_back(where + "el descuento debe estar entre 0 y 100");
+            failures.push_back(where() + "el descuento debe estar entre 0 y 100");
         } else if (line->discount) {
             out.discount = *line->discount;
         }
@@ -148,20 +161,20 @@ void OrderValidator::CheckLines(const std::vector<const OrderLine*>& lines, Pric
         }
         if (line->unitPrice) {
             out.unitPrice = *line->unitPrice;
-        } else if (priced.priceList && priced.priceList->prices.count(out.article->id)) {
-            out.unitPrice = priced.priceList->prices.at(out.article->id);
+        } else if (const Money* listed = ListPrice(priced.priceList, out.article->id)) {
+            out.unitPrice = *listed;
         } else {
             out.unitPrice = out.article->price;
         }
         double amount =
             out.quantity * static_cast<double>(out.unitPrice) * (100.0 - out.discount) / 100.0;
         if (!(amount < kLargestLineAmount)) {
-            failures.push_back(where + "el importe del renglón es demasiado grande");
+            failures.push_back(where() + "el importe del renglón es demasiado grande");
             continue;
         }
         out.amount = std::llround(amount);
         if (priced.total > kLargestTotal - out.amount) {
-            failures.push_back(where + "el importe total del pedido es demasiado grande");
+            failures.push_back(where() + "el importe total del pedido es demasiado grande");
             continue;
         }
         priced.total += out.amount;

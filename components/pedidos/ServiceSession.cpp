@@ -56,12 +56,13 @@ bool ServiceSession::Login(std::string_view user, std::string_view password) {
 std::vector<OrderOutcome> ServiceSession::Submit(const std::vector<OrderHeader>& headers,
                                                  const std::vector<OrderLine>& lines,
                                                  const ValidationSwitches& switches,
-                                                 bool acceptPartial) {
+                                                 bool acceptPartial,
+                                                 const AnswerWork& whileStoring) {
     if (!account_) {
         throw Exception("No hay una sesión iniciada en el servicio de pedidos");
     }
     SubmissionOptions options{switches, acceptPartial, titleApp_};
-    return OrderIntake(Store()).Submit(*account_, headers, lines, options);
+    return OrderIntake(Store()).Submit(*account_, headers, lines, options, whileStoring);
 }
 
 }  // namespace order_service

@@ -45,11 +45,12 @@ class ServiceSession {
     void Logoff() { account_.reset(); }
     bool IsLogged() const { return account_.has_value(); }
 
-    // Submits orders for the open login. Raises an Exception when there is none or the store
-    // fails.
+    // Submits orders for the open login (OrderIntake::Submit, `whileStoring` included).
+    // Raises an Exception when there is none or the store fails.
     std::vector<OrderOutcome> Submit(const std::vector<OrderHeader>& headers,
                                      const std::vector<OrderLine>& lines,
-                                     const ValidationSwitches& switches, bool acceptPartial);
+                                     const ValidationSwitches& switches, bool acceptPartial,
+                                     const AnswerWork& whileStoring = {});
 
   private:
     static ServiceSettings LoadSettings() { return ServiceSettings::Load(); }

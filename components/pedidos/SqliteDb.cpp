@@ -97,6 +97,11 @@ SqliteDb::Statement& SqliteDb::Statement::Bind(int index, std::string_view text)
     return *this;
 }
 
+SqliteDb::Statement& SqliteDb::Statement::BindInPlace(int index, std::string_view text) {
+    Check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
 SqliteDb::Statement& SqliteDb::Statement::Bind(int index, const std::optional<int64_t>& value) {
     return value ? Bind(index, *value) : BindNull(index);
 }
@@ -125,6 +130,12 @@ void SqliteDb::Statement::Run() {
     while (Step()) {
     }
     Reset();
+}
+
+void SqliteDb::Statement::RunKeepingBindings() {
+    while (Step()) {
+    }
+    sqlite3_reset(stmt_);
 }
 
 void SqliteDb::Statement::Reset() {

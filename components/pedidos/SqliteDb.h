@@ -28,6 +28,9 @@ class SqliteDb {
         Statement& Bind(int index, int64_t value);
         Statement& Bind(int index, double value);
         Statement& Bind(int index, std::string_view text);
+        // Binds text that SQLite reads where it is, without a copy: it must stay as it is
+        // until the statement is bound there again or reset.
+        Statement& BindInPlace(int index, std::string_view text);
         Statement& Bind(int index, const std::optional<int64_t>& value);
         Statement& BindNull(int index);
 
@@ -35,6 +38,9 @@ class SqliteDb {
         bool Step();
         // Runs a statement that returns no rows, then readies it for the next use.
         void Run();
+        // The same, keeping the bindings (SQLite holds copies of bound text): for a statement
+        // run many times in a row, which binds only the parameters that change.
+        void RunKeepingBindings();
         // Clears the bindings and rewinds, for the next use of the same statement.
         void Reset();
 

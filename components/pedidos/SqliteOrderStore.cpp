@@ -138,12 +138,25 @@ const std::string& PrepareFile(const std::string& path) {
     return path;
 }
 
+// References looked up by one step of one statement: each step costs about as much as a few
+// lookups, so a submission's thousands of references take a few hundred steps, not thousands.
+constexpr int kReferencesPerLookup = 64;
+
+std::string FindOrdersSql() {
+    std::string sql =
+        "SELECT reference, number FROM orders WHERE company_id = ?1 AND reference IN (?2";
+    for (int i = 3; i < 2 + kReferencesPerLookup; ++i) {
+        sql += ", ?" + std::to_string(i);
+    }
+    return sql + ")";
+}
+
 }  // namespace
 
 // Statements used once per order or line, prepared once per store.
 struct SqliteOrderStore::Statements {
     explicit Statements(SqliteDb& db)
-        : findOrder(db, "SELECT number FROM orders WHERE company_id = ?1 AND reference = ?2"),
+        : findOrders(db, FindOrdersSql().c_str()),
           nextNumber(db, "SELECT next_order_number FROM companies WHERE id = ?1"),
           setNextNumber(db, "UPDATE companies SET next_order_number = ?2 WHERE id = ?1"),
           insertOrder(db,
@@ -155,7 +168,7 @@ struct SqliteOrderStore::Statements {
                      " unit_price, discount, amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           addBalance(db, "UPDATE customers SET balance = balance + ?2 WHERE id = ?1") {}
 
-    SqliteDb::Statement findOrder;
+    SqliteDb::Statement findOrders;
     SqliteDb::Statement nextNumber;
     SqliteDb::Statement setNextNumber;
     SqliteDb::Statement insertOrder;
@@ -241,11 +254,23 @@ Catalogue SqliteOrderStore::LoadCatalogue(int64_t companyId) {
 std::unordered_map<std::string, int64_t> SqliteOrderStore::FindOrderNumbers(
     int64_t companyId, const std::vector<std::string>& referenceKeys) {
     std::unordered_map<std::string, int64_t> numbers;
-    SqliteDb::Statement& st = statements_->findOrder;
-    for (const std::string& key : referenceKeys) {
-        st.Bind(1, companyId).Bind(2, key);
-        if (st.Step()) {
-            numbers.emplace(key, st.Int(0));
+    SqliteDb::Statement& st = statements_->findOrders;
+    for (size_t first = 0; first < referenceKeys.size(); first += kReferencesPerLookup) {
+        st.Bind(1, companyId);
+        for (size_t i = 0; i < kReferencesPerLookup; ++i) {
+            // Null matches no reference: it fills the places of the last, shorter batch. Every
+            // place is bound again before each step, so the keys bound where they lie are never
+            // read once this returns.
+            int place = static_cast<int>(i) + 2;
+            if (first + i < referenceKeys.size()) {
+                st.BindInPlace(place, referenceKeys[first + i]);
+            } else {
+                st.BindNull(place);
+            }
+        }
+        // The stored reference equals its key but for case, which is how it was found.
+        while (st.Step()) {
+            numbers.emplace(Catalogue::CodeKey(st.Text(0)), st.Int(1));
         }
         st.Reset();
     }
@@ -267,16 +292,30 @@ void SqliteOrderStore::SetNextOrderNumber(int64_t companyId, int64_t next) {
 void SqliteOrderStore::InsertOrders(const Account& account,
                                     const std::vector<NumberedOrder>& orders,
                                     std::string_view clientApp, std::string_view defaultDate) {
+    SqliteDb::Statement& st = statements_->insertOrder;
+    SqliteDb::Statement& line = statements_->insertLine;
+    // Text is bound where it lies, so the statements let go of it however this ends.
+    struct Unbind {
+        SqliteDb::Statement& order;
+        SqliteDb::Statement& line;
+        ~Unbind() {
+            order.Reset();
+            line.Reset();
+        }
+    } unbind{st, line};
+    // What every order of the submission shares is bound once; each run binds the rest again.
+    st.Bind(1, account.companyId).Bind(11, account.userId).BindInPlace(12, clientApp);
+    std::string reference;
+    std::string date;
     for (const NumberedOrder& numbered : orders) {
         const PricedOrder& order = *numbered.order;
-        int64_t number = numbered.number;
         const OrderHeader& header = *order.header;
-        SqliteDb::Statement& st = statements_->insertOrder;
-        st.Bind(1, account.companyId)
-            .Bind(2, number)
-            .Bind(3, StoreRows::TrimBlanks(header.reference))
+        reference = StoreRows::TrimBlanks(header.reference);
+        date = header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate);
+        st.Bind(2, numbered.number)
+            .BindInPlace(3, reference)
             .Bind(4, order.customer->id)
-            .Bind(5, header.date ? StoreRows::DateText(*header.date) : std::string(defaultDate))
+            .BindInPlace(5, date)
             .Bind(6, order.voucherBook->id)
             .Bind(7, order.priceList->id);
         if (header.saleCondition) {
@@ -284,11 +323,10 @@ void SqliteOrderStore::InsertOrders(const Account& account,
         } else {
             st.BindNull(8);
         }
-        st.Bind(9, header.notes).Bind(10, order.total).Bind(11, account.userId).Bind(12, clientApp);
-        st.Run();
+        st.BindInPlace(9, header.notes).Bind(10, order.total);
+        st.RunKeepingBindings();
         int64_t orderId = db_.LastInsertRowId();
 
-        SqliteDb::Statement& line = statements_->insertLine;
         for (const PricedLine& l : order.lines) {
             line.Bind(1, orderId)
                 .Bind(2, static_cast<int64_t>(l.lineNumber))
@@ -297,7 +335,7 @@ void SqliteOrderStore::InsertOrders(const Account& account,
                 .Bind(5, l.unitPrice)
                 .Bind(6, l.discount)
                 .Bind(7, l.amount)
-                .Run();
+                .RunKeepingBindings();
         }
     }
 }

@@ -198,4 +198,50 @@ TEST_F(RecordsetTest, StaleFieldObjectIsNoLongerValid) {
     EXPECT_EQ(count, 0);
 }
 
+// The recordset hands out one Fields collection and it one Field object per field, for as long
+// as the field lasts: appending leaves them alone; once a field goes away, the objects handed
+// out before are no longer valid and Item hands out new ones.
+TEST_F(RecordsetTest, FieldObjectsAreHandedOutOnceWhileTheirFieldsLast) {
+    ComPtr<_Recordset> rs = NewRecordset();
+    ASSERT_EQ(Append(rs.Get(), u"ID", adInteger, 4), S_OK);
+    ASSERT_EQ(Append(rs.Get(), u"Name", adVarWChar, 20), S_OK);
+    ComPtr<Fields> fields;
+    ComPtr<Fields> again;
+    rs->get_Fields(fields.ReleaseAndGetAddressOf());
+    rs->get_Fields(again.ReleaseAndGetAddressOf());
+    EXPECT_EQ(fields.Get(), again.Get());
+
+    ComPtr<Field> id = FieldAt(rs.Get(), Text(u"ID"));
+    EXPECT_EQ(FieldAt(rs.Get(), Text(u"id")).Get(), id.Get());
+    EXPECT_EQ(FieldAt(rs.Get(), OleVariant::FromI4(0)).Get(), id.Get());
+    ComPtr<Field> name = FieldAt(rs.Get(), OleVariant::FromI4(1));
+    EXPECT_NE(name.Get(), id.Get());
+    ASSERT_EQ(Append(rs.Get(), u"Extra", adInteger, 4), S_OK);
+    EXPECT_EQ(FieldAt(rs.Get(), Text(u"ID")).Get(), id.Get());
+    ASSERT_TRUE(FieldAt(rs.Get(), Text(u"Extra")));
+
+    ASSERT_EQ(fields->Delete(Text(u"Name").Raw()), S_OK);
+    BSTR text = nullptr;
+    EXPECT_EQ(id->get_Name(&text), AdoErrorCode(AdoError::ObjectNotValid));
+    EXPECT_EQ(name->get_Name(&text), AdoErrorCode(AdoError::ObjectNotValid));
+    ComPtr<Field> fresh = FieldAt(rs.Get(), OleVariant::FromI4(1));
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.Get(), name.Get());
+    ASSERT_EQ(fresh->get_Name(&text), S_OK);
+    EXPECT_EQ(BstrView(text), u"Extra");
+    SysFreeString(text);
+
+    OleVariant missing = OleVariant::Missing();
+    ASSERT_EQ(
+        rs->Open(missing.Raw(), missing.Raw(), adOpenStatic, adLockOptimistic, adCmdUnspecified),
+        S_OK);
+    ASSERT_EQ(rs->AddNew(missing.Raw(), missing.Raw()), S_OK);
+    ASSERT_EQ(fresh->put_Value(OleVariant::FromI4(7).Raw()), S_OK);
+    ASSERT_EQ(rs->Update(missing.Raw(), missing.Raw()), S_OK);
+    OleVariant value;
+    ASSERT_EQ(FieldAt(rs.Get(), Text(u"Extra"))->get_Value(value.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(value.Type(), VT_I4);
+    EXPECT_EQ(value.Raw().lVal, 7);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DemoStore.h"
+#include "base/Exception.h"
 #include "components/pedidos/SqliteOrderStore.h"
 
 namespace order_service {
@@ -106,6 +107,27 @@ TEST_P(OrderIntakeTest, AcceptedOrdersAreStoredWithTheirLinesAndNumbers) {
     EXPECT_EQ(Query("SELECT next_order_number FROM companies"), "3");
 }
 
+// What the orders of one submission share is written into every one of them, and a later
+// submission writes its own.
+TEST_P(OrderIntakeTest, EveryOrderKeepsItsSubmissionsAccountAndApplication) {
+    Submission s = ValidOrders(3, 2);
+    SubmissionOptions options{{}, true, "Primera"};
+    OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
+    s = ValidOrders(2, 1, 4);
+    s.headers[0].notes = "sin fecha";
+    options.clientApp = "Segunda";
+    OrderIntake(*store_).Submit(account_, s.headers, s.lines, options);
+    EXPECT_EQ(
+        Query("SELECT group_concat(number || ':' || company_id || ':' || user_id || ':' ||"
+              " client_app || ':' || notes, ',') FROM (SELECT * FROM orders ORDER BY number) o"),
+        "1:1:1:Primera:,2:1:1:Primera:,3:1:1:Primera:,4:1:1:Segunda:sin fecha,"
+        "5:1:1:Segunda:");
+    EXPECT_EQ(Query("SELECT group_concat(x, ',') FROM (SELECT o.number || '/' || l.line_number"
+                    " AS x FROM order_lines l JOIN orders o ON o.id = l.order_id"
+                    " ORDER BY o.number, l.line_number) t"),
+              "1/1,1/2,2/1,2/2,3/1,3/2,4/1,5/1");
+}
+
 TEST_P(OrderIntakeTest, OneAnswerRowPerSubmittedOrderInOrder) {
     Submission s;
     s.headers = {Header(1, "A"), Header(2, "B"), Header(3, "C"), Header(3, "D"), Header(4, "E")};
@@ -168,6 +190,61 @@ TEST_P(OrderIntakeTest, SendingTheWholeSetAgainEntersOnlyTheFixedOrders) {
     EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "2");
 }
 
+// More references than the store looks up at once, the last lookup a short one: every one is
+// found again, whatever its case and blanks, and only the new order is entered.
+TEST_P(OrderIntakeTest, ALargeSetSentAgainIsFoundWholeInAnyCase) {
+    Submission s = ValidOrders(150, 1);
+    for (OrderHeader& h : s.headers) {
+        h.reference = "ref-" + h.reference.substr(4);
+    }
+    auto first = Submit(s);
+    ASSERT_EQ(first.size(), 150u);
+    for (OrderHeader& h : s.headers) {
+        h.reference = " REF-" + h.reference.substr(4) + "\t";
+    }
+    s.headers.push_back(Header(151, "REF-NEW", "C004"));
+    s.lines.push_back(Line(151));
+    auto second = Submit(s);
+    ASSERT_EQ(second.size(), 151u);
+    for (size_t i = 0; i < 150; ++i) {
+        ASSERT_EQ(first[i].status, OutcomeStatus::Accepted) << first[i].message;
+        EXPECT_EQ(second[i].status, OutcomeStatus::AlreadyEntered) << second[i].message;
+        EXPECT_EQ(second[i].orderNumber, first[i].orderNumber) << s.headers[i].reference;
+    }
+    EXPECT_EQ(second[150].status, OutcomeStatus::Accepted) << second[150].message;
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "151");
+}
+
+// Orders are stored while later ones are still being decided, in runs; with refusals
+// scattered across the runs' edges, the store holds exactly the accepted orders, each under
+// the number its answer gives and with its own lines.
+TEST_P(OrderIntakeTest, OrdersStoredAsTheyAreDecidedMatchTheirAnswers) {
+    Submission s = ValidOrders(300, 2);
+    for (int refused : {1, 63, 64, 65, 128, 200, 299}) {
+        s.lines[static_cast<size_t>(2 * (refused - 1))].article = "NO-EXISTE";
+    }
+    auto outcomes = Submit(s);
+    ASSERT_EQ(outcomes.size(), 300u);
+    std::string expected;
+    int accepted = 0;
+    for (const OrderOutcome& o : outcomes) {
+        if (o.status == OutcomeStatus::Accepted) {
+            ++accepted;
+            expected +=
+                (expected.empty() ? "" : ",") + std::to_string(*o.orderNumber) + ":" + o.reference;
+        }
+    }
+    EXPECT_EQ(accepted, 293);
+    EXPECT_EQ(Query("SELECT group_concat(x, ',') FROM (SELECT number || ':' || reference AS x"
+                    " FROM orders ORDER BY number) t"),
+              expected);
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), std::to_string(2 * accepted));
+    EXPECT_EQ(Query("SELECT count(*) FROM (SELECT order_id FROM order_lines GROUP BY order_id"
+                    " HAVING count(*) = 2) t"),
+              std::to_string(accepted));
+    EXPECT_EQ(Query("SELECT next_order_number FROM companies"), std::to_string(accepted + 1));
+}
+
 TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     Submission s;
     s.headers = {Header(1, "SAME"), Header(2, "same")};
@@ -178,6 +255,54 @@ TEST_P(OrderIntakeTest, AReferenceTwiceInOneSubmissionIsStoredOnce) {
     EXPECT_EQ(outcomes[1].orderNumber, 1);
     EXPECT_THAT(outcomes[1].message, HasSubstr("está repetida en este envío"));
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+// The work beside the store sees the very answers Submit returns, once, whether the orders
+// are stored or held back.
+TEST_P(OrderIntakeTest, TheWorkBesideTheStoreSeesTheAnswersReturned) {
+    Submission s;
+    s.headers = {Header(1, "W-1"), Header(2, "W-2"), Header(3, "W-1")};
+    s.lines = {Line(1), Line(2, "NO-EXISTE"), Line(3), Line(9)};
+    for (bool acceptPartial : {false, true}) {
+        SubmissionOptions options{{}, acceptPartial, "Pruebas"};
+        std::vector<OrderOutcome> seen;
+        int calls = 0;
+        auto outcomes = OrderIntake(*store_).Submit(account_, s.headers, s.lines, options,
+                                                    [&](const std::vector<OrderOutcome>& decided) {
+                                                        seen = decided;
+                                                        ++calls;
+                                                    });
+        EXPECT_EQ(calls, 1) << acceptPartial;
+        ASSERT_EQ(seen.size(), outcomes.size()) << acceptPartial;
+        ASSERT_EQ(outcomes.size(), 4u) << acceptPartial;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(seen[i].key, outcomes[i].key) << i;
+            EXPECT_EQ(seen[i].status, outcomes[i].status) << i;
+            EXPECT_EQ(seen[i].orderNumber, outcomes[i].orderNumber) << i;
+            EXPECT_EQ(seen[i].message, outcomes[i].message) << i;
+        }
+        EXPECT_EQ(outcomes[0].status,
+                  acceptPartial ? OutcomeStatus::Accepted : OutcomeStatus::NotEntered);
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "1");
+}
+
+// A failure of that work reaches the caller, after the orders were committed, as it did when
+// the answer was built after Submit.
+TEST_P(OrderIntakeTest, AFailureBesideTheStoreIsRaisedAfterTheCommit) {
+    Submission s = ValidOrders(3, 2);
+    SubmissionOptions options{{}, true, "Pruebas"};
+    try {
+        OrderIntake(*store_).Submit(account_, s.headers, s.lines, options,
+                                    [](const std::vector<OrderOutcome>&) {
+                                        throw Exception("la respuesta no se pudo armar");
+                                    });
+        ADD_FAILURE() << "the work's failure was lost";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "la respuesta no se pudo armar");
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), "3");
+    EXPECT_EQ(Query("SELECT count(*) FROM order_lines"), "6");
 }
 
 TEST_P(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {

@@ -484,6 +484,41 @@ TEST_P(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
     EXPECT_THAT(xml, ::testing::Not(HasSubstr("rs:insert")));
 }
 
+// A recordset holding the fields of both, passed as the headers and as the lines, is read as
+// both (by one thread: a recordset is read by one thread at a time).
+TEST_P(ServiceObjectTest, OneRecordsetPassedAsHeadersAndLinesIsReadAsBoth) {
+    ASSERT_TRUE(IsTrue(Login()));
+    ComPtr<_Recordset> both = CoRecordset::Create();
+    for (const char* name : {"IdPedido", "Talonario", "ListaPrecios"}) {
+        RecordsetAppendField(both.Get(), name, adInteger, 4, adFldIsNullable);
+    }
+    for (const char* name : {"Referencia", "Cliente", "Articulo"}) {
+        RecordsetAppendField(both.Get(), name, adVarWChar, 20, adFldIsNullable);
+    }
+    RecordsetAppendField(both.Get(), "Cantidad", adDouble, 8, adFldIsNullable);
+    RecordsetOpenFabricated(both.Get(), adOpenStatic, adLockOptimistic);
+    // Enough rows that two cursors' worth of moves on one recordset could not go unnoticed.
+    constexpr LONG kRows = 200;
+    std::vector<std::string> expected;
+    for (LONG key = 1; key <= kRows; ++key) {
+        std::string reference = "R-" + std::to_string(key);
+        Row row = HeaderRow(key, reference.c_str());
+        Row line = LineRow(key, "A100", 2);
+        row.insert(line.begin(), line.end());  // IdPedido is there already
+        AddRow(both.Get(), row);
+        expected.push_back(std::to_string(key) + "|" + reference + "|Aceptado|" +
+                           std::to_string(key) + "|Pedido ingresado con el número " +
+                           std::to_string(key));
+    }
+    RecordsetSetAbsolutePosition(both.Get(), 7);
+    ComPtr<_Recordset> result;
+    OleVariant answer = Submit(both, both, result);
+    ASSERT_EQ(answer.Raw().lVal, 0);
+    EXPECT_EQ(ResultRows(result.Get()), expected);
+    EXPECT_EQ(StoreQuery("SELECT count(*) FROM order_lines"), std::to_string(kRows));
+    EXPECT_EQ(RecordsetAbsolutePosition(both.Get()), 7);
+}
+
 TEST_P(ServiceObjectTest, EachSwitchArgumentActsInItsPosition) {
     ComPtr<_Recordset> headers;
     ComPtr<_Recordset> lines;
