@@ -1,9 +1,6 @@
 #include "components/pedidos/OrderServiceObject.h"
 
-#include <exception>
-
 #include "ado/Recordset.h"
-#include "components/pedidos/Alongside.h"
 #include "components/pedidos/OrderRecordsetReader.h"
 #include "components/pedidos/OrderStructures.h"
 #include "components/pedidos/ServiceErrors.h"
@@ -134,26 +131,10 @@ HRESULT OrderServiceObject::AddPedidos(DispatchCall& call) {
             headerReader.Read(headers);
             return Answer(call, SubmitAnswer::UnusableLines);
         }
-        if (headerSet.Get() == lineSet.Get()) {
-            // One recordset passed twice is read by one thread.
-            headerReader.Read(headers);
-            lineReader.Read(lines);
-        } else {
-            // The headers are read on a second thread while the lines, mostly the longer part,
-            // are read here. A failure in the headers is raised first, as when they were read
-            // first.
-            std::future<void> headersRead = StartAlongside([&] { headerReader.Read(headers); });
-            std::exception_ptr linesFailure;
-            try {
-                lineReader.Read(lines);
-            } catch (...) {
-                linesFailure = std::current_exception();
-            }
-            headersRead.get();
-            if (linesFailure) {
-                std::rethrow_exception(linesFailure);
-            }
-        }
+        // The caller's recordsets are read on the caller's thread, headers first: they are the
+        // caller's objects, not the service's.
+        headerReader.Read(headers);
+        lineReader.Read(lines);
         // The answer is written while the store writes the orders. The recordset is the
         // service's own and nothing else touches it meanwhile.
         ComPtr<_Recordset> result = OrderStructures::NewResult();

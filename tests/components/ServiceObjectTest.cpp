@@ -485,7 +485,7 @@ TEST_P(ServiceObjectTest, AddPedidosStoresTheValidOrdersAndAnswersForEach) {
 }
 
 // A recordset holding the fields of both, passed as the headers and as the lines, is read as
-// both (by one thread: a recordset is read by one thread at a time).
+// both, and its current row is put back.
 TEST_P(ServiceObjectTest, OneRecordsetPassedAsHeadersAndLinesIsReadAsBoth) {
     ASSERT_TRUE(IsTrue(Login()));
     ComPtr<_Recordset> both = CoRecordset::Create();
