@@ -15,7 +15,7 @@ struct Slot {
 };
 
 // What both threads share; every field but the slots' bytes is guarded by `lock`. A slot's
-// bytes belong to the thread that took its chunk until `ready`, then to the deliverer.
+// bytes belong to the thread that took its chunk until `ready`, then to its deliverer.
 struct Shared {
     std::mutex lock;
     std::condition_variable changed;
@@ -23,6 +23,10 @@ struct Shared {
     size_t chunks = 0;
     size_t nextToTake = 0;
     size_t nextToDeliver = 0;
+    // One thread at a time hands chunks on.
+    bool delivering = false;
+    // A chunk failed to be formatted or taken: nothing more goes out.
+    bool ended = false;
     bool stop = false;
 
     // A chunk may be taken when its slot's previous chunk has been delivered.
@@ -31,7 +35,7 @@ struct Shared {
     }
 
     // Formats one chunk outside the lock; called and returns with `held` locked.
-    bool FormatOne(std::unique_lock<std::mutex>& held, const OrderedChunks::Format& format,
+    void FormatOne(std::unique_lock<std::mutex>& held, const OrderedChunks::Format& format,
                    unsigned thread) {
         const size_t chunk = nextToTake++;
         Slot& slot = slots[chunk % OrderedChunks::kSlots];
@@ -46,7 +50,38 @@ struct Shared {
         slot.ready = true;
         slot.failed = !ok;
         changed.notify_all();
-        return ok;
+    }
+
+    // Hands on each chunk that is next and ready, unless the other thread is at it: whichever
+    // thread finished the next chunk sends it, so neither waits on the other to write.
+    // Called and returns with `held` locked.
+    void DeliverReady(std::unique_lock<std::mutex>& held, const OrderedChunks::Deliver& deliver) {
+        while (!delivering && !ended && nextToDeliver < chunks) {
+            Slot& slot = slots[nextToDeliver % OrderedChunks::kSlots];
+            if (!slot.ready) {
+                return;
+            }
+            bool ok = false;
+            if (!slot.failed) {
+                delivering = true;
+                held.unlock();
+                try {
+                    ok = deliver(slot.bytes);
+                } catch (...) {
+                    // As a refusal.
+                }
+                held.lock();
+                delivering = false;
+            }
+            slot.ready = false;
+            if (ok) {
+                ++nextToDeliver;
+            } else {
+                ended = true;
+                stop = true;
+            }
+            changed.notify_all();
+        }
     }
 };
 
@@ -57,15 +92,17 @@ size_t OrderedChunks::Run(size_t chunks, const Format& format, const Deliver& de
     run.chunks = chunks;
     std::thread helper;
     try {
-        helper = std::thread([&run, &format] {
+        helper = std::thread([&run, &format, &deliver] {
             std::unique_lock<std::mutex> held(run.lock);
             for (;;) {
                 run.changed.wait(held, [&run] {
                     return run.stop || run.nextToTake >= run.chunks || run.CanTake();
                 });
-                if (!run.CanTake() || !run.FormatOne(held, format, 1)) {
+                if (!run.CanTake()) {
                     return;
                 }
+                run.FormatOne(held, format, 1);
+                run.DeliverReady(held, deliver);
             }
         });
     } catch (const std::system_error&) {
@@ -73,26 +110,10 @@ size_t OrderedChunks::Run(size_t chunks, const Format& format, const Deliver& de
     }
 
     std::unique_lock<std::mutex> held(run.lock);
-    while (run.nextToDeliver < chunks) {
-        Slot& slot = run.slots[run.nextToDeliver % kSlots];
-        if (slot.ready) {
-            if (slot.failed) {
-                break;
-            }
-            held.unlock();
-            bool ok = false;
-            try {
-                ok = deliver(slot.bytes);
-            } catch (...) {
-                ok = false;
-            }
-            held.lock();
-            slot.ready = false;
-            if (!ok) {
-                break;
-            }
-            ++run.nextToDeliver;
-            run.changed.notify_all();
+    while (!run.ended && run.nextToDeliver < chunks) {
+        const Slot& slot = run.slots[run.nextToDeliver % kSlots];
+        if (slot.ready && !run.delivering) {
+            run.DeliverReady(held, deliver);
         } else if (run.CanTake()) {
             run.FormatOne(held, format, 0);
         } else {
