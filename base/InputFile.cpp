@@ -92,6 +92,24 @@ bool InputFile::Read(char* buffer, size_t capacity, size_t& done) {
     return true;
 }
 
+bool InputFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno_ = n < 0 ? errno : EIO;
+            fault_ = Fault::CannotRead;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string InputFile::Describe() const {
     const std::string quoted = "'" + path_ + "'";
     switch (fault_) {

@@ -36,6 +36,9 @@ class InputFile {
     // Reads until `capacity` bytes are in `buffer` or the file ends; `done` is what was read.
     // false (CannotRead) when the system refuses.
     bool Read(char* buffer, size_t capacity, size_t& done);
+    // Reads exactly `size` bytes from `offset`, wherever the sequential reading is; false
+    // (CannotRead) when the system refuses or the file no longer holds them.
+    bool ReadAt(uint64_t offset, char* buffer, size_t size);
 
     Fault LastFault() const { return fault_; }
     // The system's error number behind CannotOpen and CannotRead.

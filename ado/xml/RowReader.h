@@ -94,12 +94,18 @@ class RowReader {
     void MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status);
     void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
     void SetExpected(const RowsetLayout& layout);
-    // Gives back the text before `pos` every few megabytes; the first thread only.
+    // Gives back the text before `pos` every few megabytes (see XmlInput::Release); the first
+    // thread only: the second's text may yet be read by the first, should it not land on the
+    // second's start.
     void ReleaseBefore(size_t pos) {
-        if (pos >= nextRelease_) {
-            input_.Release(pos);
+        if (pos >= nextRelease_ && region_ != XmlInput::kNoRegion) {
+            input_.Release(region_, pos);
             nextRelease_ = pos + kReleaseStretch;
         }
+    }
+    void OpenRegion(size_t from) {
+        region_ = input_.OpenRegion(from);
+        nextRelease_ = from + kReleaseStretch;
     }
     static constexpr size_t kReleaseStretch = size_t{8} << 20;
 
@@ -132,7 +138,8 @@ class RowReader {
     // The last row name found to name a row, so the rows that follow it compare one string
     // (a copy: the text it was read from may have been given back).
     std::string rowName_;
-    // Where the text read is next given back (see XmlInput::Release).
+    // The region of the text this thread gives back, and where it next does.
+    size_t region_ = XmlInput::kNoRegion;
     size_t nextRelease_ = 0;
     pugi::xml_document parsed_;
     std::vector<std::pair<const RowsetLayout*, std::vector<size_t>>> required_;

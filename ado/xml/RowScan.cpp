@@ -168,8 +168,11 @@ std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t 
     }
     ScannedTag tag;
     size_t pos = from;
-    input_.AllowRelease(from);
-    nextRelease_ = from + kReleaseStretch;
+    if (input_.CanRefill()) {
+        // Should the scan give up for the whole-document parse, what it gave back is read
+        // again first; text that cannot be read again is not given back.
+        OpenRegion(from);
+    }
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
         MeetSecondHalf(pos, layout, RowStatus::Unchanged);

@@ -128,19 +128,25 @@ AdoResult LoadWhole(XmlInput& input, Rowset& built) {
 
 enum class Reading { Usual, ByParser };
 
+// `refill` reads the input's bytes again (see XmlInput::SetRefill).
 AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Reading reading,
-                    size_t twoThreadsFrom = RowsetReader::kTwoThreadsFrom) {
+                    size_t twoThreadsFrom, XmlInput::Refill refill) {
     DataReader::ForgetSecondThread();
     XmlInput input;
     if (AdoResult r = input.Decode(std::move(bytes), size, twoThreadsFrom); !r) {
         return r;
     }
+    input.SetRefill(std::move(refill));
     Rowset built;
     std::optional<AdoResult> r;
     if (reading == Reading::Usual) {
         r = LoadWithHead(input, built, twoThreadsFrom);
     }
     if (!r) {
+        // The scan may have given text back before it gave up; the parser needs it all.
+        if (AdoResult restored = input.RestoreAll(); !restored) {
+            return restored;
+        }
         built = Rowset();
         r = LoadWhole(input, built);
     }
@@ -169,7 +175,14 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom);
+    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom,
+                     [bytes](size_t offset, char* to, size_t size) {
+                         if (offset > bytes.size() || size > bytes.size() - offset) {
+                             return false;
+                         }
+                         std::memcpy(to, bytes.data() + offset, size);
+                         return true;
+                     });
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
@@ -201,7 +214,11 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());
     }
-    return LoadBytes(std::move(bytes), done, out, Reading::Usual);
+    return LoadBytes(std::move(bytes), done, out, Reading::Usual, kTwoThreadsFrom,
+                     [&file, done](size_t offset, char* to, size_t size) {
+                         return offset <= done && size <= done - offset &&
+                                file.ReadAt(offset, to, size);
+                     });
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }

@@ -151,6 +151,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
         text_ = std::make_unique_for_overwrite<char[]>(size_ + 1);
         std::memcpy(text_.get(), utf8.data(), size_);
         utf16 = true;
+        converted_ = true;
     } else {
         if (size >= 3 && std::memcmp(bytes.get(), "\xEF\xBB\xBF", 3) == 0) {
             begin_ = 3;
@@ -413,11 +414,10 @@ void XmlInput::Clear() {
     text_.reset();
     {
         const std::lock_guard<std::mutex> held(releaseLock_);
-        released_ = 0;
-        linesBefore_ = 0;
-        releasable_ = static_cast<size_t>(-1);
-        pagesEnd_ = nullptr;
+        regions_.clear();
     }
+    refill_ = nullptr;
+    converted_ = false;
     size_ = 0;
     std::string().swap(head_);
     std::string().swap(copy_);
@@ -435,14 +435,31 @@ std::string XmlInput::Where(const char* position) const {
 
 std::string XmlInput::Place(size_t offset) const {
     const std::lock_guard<std::mutex> held(releaseLock_);
-    if (offset < released_) {
-        // Only the reader's current row or later is ever reported.
-        return "an unknown position";
-    }
     const std::string_view text = Text();
-    size_t line = 1 + linesBefore_;
-    size_t lineStart = released_;
-    for (size_t i = released_; i < offset && i < text.size(); ++i) {
+    std::vector<const Region*> given;
+    for (const Region& r : regions_) {
+        if (r.End > r.Start) {
+            given.push_back(&r);
+        }
+    }
+    std::sort(given.begin(), given.end(),
+              [](const Region* a, const Region* b) { return a->Start < b->Start; });
+    size_t line = 1;
+    size_t from = 0;
+    for (const Region* r : given) {
+        if (offset < r->Start) {
+            break;
+        }
+        if (offset < r->End) {
+            // Only the reader's current row or later is ever reported.
+            return "an unknown position";
+        }
+        line += CountLineBreaks(text.data() + from, r->Start - from) + r->Lines;
+        from = r->End;
+    }
+    // `from` is a line start: the document's, or the end of what was given back.
+    size_t lineStart = from;
+    for (size_t i = from; i < offset && i < text.size(); ++i) {
         if (text[i] == '\n') {
             ++line;
             lineStart = i + 1;
@@ -451,38 +468,84 @@ std::string XmlInput::Place(size_t offset) const {
     return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
-void XmlInput::AllowRelease(size_t from) {
-    const std::lock_guard<std::mutex> held(releaseLock_);
-    releasable_ = std::max(from, released_);
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+const char* HugePageUp(const char* at) {
+    return reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) &
+                                         ~(kHugePage - 1));
 }
 
-void XmlInput::Release(size_t upTo) {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+const char* HugePageDown(const char* at) {
+    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) & ~(kHugePage - 1));
+}
+
+}  // namespace
+
+size_t XmlInput::OpenRegion(size_t from) {
+    const std::lock_guard<std::mutex> held(releaseLock_);
+    Region r;
+    r.Start = r.End = std::min(from, Text().size());
+    r.PagesBegin = r.PagesEnd = HugePageUp(Text().data() + r.Start);
+    regions_.push_back(r);
+    return regions_.size() - 1;
+}
+
+void XmlInput::Release(size_t region, size_t upTo) {
     const std::lock_guard<std::mutex> held(releaseLock_);
     const std::string_view text = Text();
-    if (releasable_ > text.size() || upTo > text.size() ||
-        upTo <= std::max(released_, releasable_)) {
+    if (region >= regions_.size() || upTo > text.size() || upTo <= regions_[region].End) {
         return;
     }
-    const size_t from = std::max(released_, releasable_);
-    const void* lastBreak = memrchr(text.data() + from, '\n', upTo - from);
+    Region& r = regions_[region];
+    const void* lastBreak = memrchr(text.data() + r.End, '\n', upTo - r.End);
     if (!lastBreak) {
         return;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(lastBreak) - text.data()) + 1;
-    // The lines before `from` once, then each stretch as it goes.
-    linesBefore_ += CountLineBreaks(text.data() + released_, end - released_);
-    released_ = end;
-    const auto alignUp = [](uintptr_t a) { return (a + kHuge - 1) & ~(kHuge - 1); };
-    const uintptr_t first =
-        std::max(alignUp(reinterpret_cast<uintptr_t>(text.data() + releasable_)),
-                 reinterpret_cast<uintptr_t>(pagesEnd_));
-    const uintptr_t last = reinterpret_cast<uintptr_t>(text.data() + end) & ~(kHuge - 1);
+    r.Lines += CountLineBreaks(text.data() + r.End, end - r.End);
+    r.End = end;
+    const char* first = std::max(r.PagesBegin, r.PagesEnd);
+    const char* last = HugePageDown(text.data() + end);
     if (last > first) {
         // Advice only: pages not given back stay, which is correct, only larger.
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-        pagesEnd_ = reinterpret_cast<const char*>(last);
+        (void)madvise(const_cast<char*>(first), static_cast<size_t>(last - first), MADV_DONTNEED);
+        r.PagesEnd = last;
     }
+}
+
+AdoResult XmlInput::RestoreAll() {
+    const std::lock_guard<std::mutex> held(releaseLock_);
+    for (const Region& r : regions_) {
+        if (r.PagesEnd <= r.PagesBegin) {
+            continue;
+        }
+        auto* const text = reinterpret_cast<uint8_t*>(text_.get());
+        const size_t from = static_cast<size_t>(r.PagesBegin - text_.get());
+        const size_t to = static_cast<size_t>(r.PagesEnd - text_.get());
+        const AdoResult changed = AdoResult::Failure(
+            AdoError::ReadFile,
+            "the source changed while it was read (at byte " + std::to_string(from) + ")");
+        if (!CanRefill() || !refill_(from, text_.get() + from, to - from)) {
+            return changed;
+        }
+        // Checked again from the character around the first byte read to the one around the
+        // last, which also masks and marks its NULs once more.
+        size_t checkFrom = from;
+        while (checkFrom > begin_ && (text[checkFrom] & 0xC0) == 0x80) {
+            --checkFrom;
+        }
+        size_t checkTo = to;
+        while (checkTo < size_ && (text[checkTo] & 0xC0) == 0x80) {
+            ++checkTo;
+        }
+        if (CheckRange(text, checkFrom, checkTo, size_, nuls_) != std::string_view::npos) {
+            return changed;
+        }
+    }
+    regions_.clear();
+    return AdoResult::Success();
 }
 
 bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,14 +76,25 @@ class XmlInput {
     // "line L, column C" of a position inside an attribute value or a name.
     std::string Where(const char* position) const;
 
-    // From Text()[from] on, the text already read may be given back to the system: nothing
-    // before `from` is given back, and lines keep their numbers in later places.
-    void AllowRelease(size_t from);
-    // Gives back the memory of Text() up to the line start before `upTo`, in whole huge
-    // pages: the caller will read nothing there again (the reader's text before its current
-    // row). Places after it are still told right. Safe beside a thread reading Text() past
-    // `upTo`.
-    void Release(size_t upTo);
+    // Giving back the memory of text already read, so that a large load does not hold its
+    // whole input: each reading thread opens a region at the offset it starts from and gives
+    // back what lies behind it as it goes, in whole huge pages up to a line start, the line
+    // breaks counted first so that later places are still told right. The regions' pages are
+    // disjoint; nothing before a region's start is given back.
+    static constexpr size_t kNoRegion = static_cast<size_t>(-1);
+    size_t OpenRegion(size_t from);
+    // Gives back the region's text up to the line start before `upTo`: its caller will read
+    // nothing there again. Safe beside a thread reading Text() outside the region.
+    void Release(size_t region, size_t upTo);
+    // Where a region's text can be read again: `offset` and `size` in the bytes Decode was
+    // given. Only for text that was not converted from UTF-16.
+    using Refill = std::function<bool(size_t offset, char* to, size_t size)>;
+    void SetRefill(Refill refill) { refill_ = std::move(refill); }
+    bool CanRefill() const { return refill_ && !converted_; }
+    // Reads everything given back again and closes the regions, so the whole text can be
+    // parsed once more. AdoError::ReadFile when the source no longer gives text that checks
+    // as it did (a file changed while it was read).
+    AdoResult RestoreAll();
 
     // Whether the text declares no namespace from `offset` on (so elements there bind
     // nothing new).
@@ -122,14 +134,21 @@ class XmlInput {
     // ParseCopy's copy, of Text() from copyFrom_.
     std::string copy_;
     size_t copyFrom_ = 0;
-    // Release: Text()[0, released_) is read and may be gone (released_ is a line start, and
-    // linesBefore_ the line breaks before it); the memory is given back from releasable_ up
-    // to pagesEnd_. The lock keeps a place being told on another thread consistent.
+    // The regions given back: Text()[Start, End) read (End a line start, Lines the line breaks
+    // in it), the memory of [PagesBegin, PagesEnd) given back. The lock keeps a place being
+    // told on one thread consistent with another's giving back.
+    struct Region {
+        size_t Start = 0;
+        size_t End = 0;
+        size_t Lines = 0;
+        const char* PagesBegin = nullptr;
+        const char* PagesEnd = nullptr;
+    };
     mutable std::mutex releaseLock_;
-    size_t released_ = 0;
-    size_t linesBefore_ = 0;
-    size_t releasable_ = static_cast<size_t>(-1);
-    const char* pagesEnd_ = nullptr;
+    std::vector<Region> regions_;
+    Refill refill_;
+    // The text was converted from UTF-16, so the source cannot refill it.
+    bool converted_ = false;
 };
 
 // In-scope namespace declarations while walking the document: Enter each element before

@@ -10,6 +10,7 @@
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "test_xml_support.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -120,8 +121,9 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
 }
 
 // A large text is given back as it is read, a few megabytes behind the row being read: a
-// fault past that is still placed by its line and column, and a group whose start tag was
-// given back still ends where it should, one thread or two, as the parser reads them.
+// fault past that is still placed by its line and column, a group whose start tag was given
+// back still ends where it should, and markup the scan gives up on late is parsed whole from
+// text read again, one thread or two, as the parser reads them.
 TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
     // About 12 MB, so that more than one stretch of 8 MB is read before the last rows.
     constexpr size_t kRows = 240000;
@@ -132,6 +134,10 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         Rows(0, kRows) + bad,
         before + "\t<rs:insert>\n" + Rows(0, kRows, "\t\t") + "\t</rs:insert>\n" + Rows(0, 10),
         before + "\t<rs:insert>\n" + Rows(0, kRows, "\t\t") + bad + "\t</rs:insert>\n",
+        // Markup the scan gives up on at the end: the whole document is then parsed, the text
+        // given back read again first.
+        Rows(0, kRows) + "\t</z:row>\n",
+        Rows(0, kRows) + "\t<!-- a comment -->\n" + Rows(0, 10),
     };
     for (const std::string& content : cases) {
         const std::string bytes = Document(content);
@@ -146,6 +152,17 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         }
         EXPECT_EQ(Read(bytes, RowsetReader::kTwoThreadsFrom).Text, expected);
         EXPECT_EQ(Read(bytes, 0).Text, expected);
+        // A file's text is read again from the file.
+        const TempFolder folder;
+        Rowset fromFile;
+        const AdoResult f = RowsetReader::LoadFile(folder.Write("large.xml", bytes), fromFile);
+        std::string saved;
+        if (f) {
+            ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
+        } else {
+            saved = "error: " + f.Description + " / " + f.Detail;
+        }
+        EXPECT_EQ(saved, expected);
     }
 }
 
