@@ -5,11 +5,28 @@
 // changes.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// The first huge-page boundary at or after `at`, and the last at or before it.
+inline const char* HugePageUp(const char* at) {
+    return reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(at) + kHugePageBytes - 1) &
+                                         ~uintptr_t{kHugePageBytes - 1});
+}
+inline const char* HugePageDown(const char* at) {
+    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) &
+                                         ~uintptr_t{kHugePageBytes - 1});
+}
 
 // Advises huge pages for the whole 2 MiB-aligned part of [data, data + size); call it before
 // the memory is first written.
 void AdviseHugePages(void* data, size_t size);
+
+// Gives the memory of the whole huge pages inside [begin, end) back to the system; it reads
+// as zeros afterwards (advice only: pages not given back stay, which is correct, only larger).
+void GiveBackHugePages(const char* begin, const char* end);
 
 // Memory about to be filled, uninitialised: from 1 MiB on it is whole 2 MiB pages, aligned
 // and advised, so every 2 MiB of it costs one fault. Throws std::bad_alloc.

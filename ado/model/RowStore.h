@@ -57,23 +57,18 @@ class RowStore {
     uint8_t Flags(RowId row) const { return Record(row)[1]; }
     void SetFlags(RowId row, uint8_t flags) { Record(row)[1] = flags; }
 
-    bool IsNull(RowId row, size_t column) const {
-        return (Record(row)[2 + column / 8] >> (column % 8)) & 1;
-    }
+    bool IsNull(RowId row, size_t column) const { return View(row).IsNull(column); }
     // Marks the cell null (its old value is forgotten).
     void SetNull(RowId row, size_t column);
 
     template <class T>
     T Get(RowId row, size_t column) const {
-        T value;
-        std::memcpy(&value, Record(row) + offsets_[column], sizeof(T));
-        return value;
+        return View(row).template Get<T>(column);
     }
     // Stores the value and clears the null bit.
     template <class T>
     void Put(RowId row, size_t column, const T& value) {
-        std::memcpy(Record(row) + offsets_[column], &value, sizeof(T));
-        ClearNull(row, column);
+        Cells(row).Put(column, value);
     }
 
     // A string's UTF-8 bytes or a binary value's bytes; empty for null.

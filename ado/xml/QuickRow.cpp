@@ -3,11 +3,6 @@
 // most files are like this, and reading them without an attribute list halves their cost.
 
 #include <algorithm>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "ado/xml/RowReader.h"
 #include "ado/xml/ValueParser.h"
@@ -16,29 +11,8 @@ namespace row_reader {
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // How far past the last column found the next is looked for, as the scanner looks.
 constexpr size_t kLookAhead = 4;
-
-// Where a value in single quotes that starts at `begin` ends, or its first '&': most values
-// are shorter than sixteen bytes, so one look before the general search.
-size_t ValueEnd(const char* text, size_t begin, size_t n) {
-#ifdef __SSE2__
-    if (begin + 16 <= n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + begin));
-        const int found = _mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))));
-        if (found != 0) {
-            return begin + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-        }
-        return TagScanner::ValueEnd(text, begin + 16, n, '\'');
-    }
-#endif
-    return TagScanner::ValueEnd(text, begin, n, '\'');
-}
 
 }  // namespace
 
@@ -69,15 +43,13 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
             end = i + 2;
             break;
         }
-        if (!IsSpace(text[i])) {
+        if (!TagScanner::IsSpace(text[i])) {
             return false;
         }
         ++i;
         // One space between attributes, as ADO writes them, or a line break and TABs.
-        if (i < n && IsSpace(text[i])) {
-            do {
-                ++i;
-            } while (i < n && IsSpace(text[i]));
+        if (i < n && TagScanner::IsSpace(text[i])) {
+            i = TagScanner::SkipSpace(content, i);
         }
         if (i < n && text[i] == '/') {
             continue;
@@ -95,12 +67,8 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
             return false;
         }
         const size_t begin = i + expected[column].Length();
-        size_t valueEnd = ValueEnd(text, begin, n);
-        const bool reference = valueEnd < n && text[valueEnd] == '&';
-        if (reference) {
-            const void* close = std::memchr(text + valueEnd, '\'', n - valueEnd);
-            valueEnd = close ? static_cast<size_t>(static_cast<const char*>(close) - text) : n;
-        }
+        bool reference = false;
+        const size_t valueEnd = TagScanner::ValueClose(text, begin, n, '\'', reference);
         if (valueEnd >= n) {
             return false;
         }
@@ -124,19 +92,14 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
         }
         if (!ValueParser::StoreAs(quickForms_[v.Column], rowset.Field(v.Column), value, cells,
                                   v.Column, why_)) {
-            TagAttribute a;
-            a.Value = written;
-            result = BadValue(layout, v.Column, a, value, why_);
+            result = BadValue(layout, v.Column, written, value, why_);
             return true;
         }
     }
     const RowStore& store = rowset.Current();
     for (const size_t column : Required(layout)) {
         if (store.IsNull(row, column)) {
-            result = AdoResult::Failure(AdoError::ProviderFailed,
-                                        input_.Where(element) + ": the row has no value for " +
-                                            "column '" + rowset.Field(column).Name +
-                                            "', which may not be null");
+            result = MissingValue(layout, column, element);
             return true;
         }
     }

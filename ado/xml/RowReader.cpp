@@ -69,14 +69,14 @@ bool RowReader::IsRowName(std::string_view name, const RowsetLayout& layout) {
     return true;
 }
 
-AdoResult RowReader::BadValue(const RowsetLayout& layout, size_t column, const TagAttribute& a,
+AdoResult RowReader::BadValue(const RowsetLayout& layout, size_t column, std::string_view written,
                               std::string_view text, const std::string& why) const {
     std::string shown(text.substr(0, 60));
     if (text.size() > 60) {
         shown += "...";
     }
     return AdoResult::Failure(AdoError::ProviderFailed,
-                              input_.Where(a.Value.data()) + ": '" + shown + "' for column '" +
+                              input_.Where(written.data()) + ": '" + shown + "' for column '" +
                                   layout.Target->Field(column).Name + "' is not " + why);
 }
 
@@ -294,7 +294,7 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
             return AdoResult::Failure(AdoError::NotARecordset, why_);
         }
         if (!ValueParser::Store(field, text, cells, column, why_)) {
-            return BadValue(layout, column, a, text, why_);
+            return BadValue(layout, column, a.Value, text, why_);
         }
         seen[column] |= kValueGiven;
         if (mode == RowMode::Changes) {
@@ -304,15 +304,18 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
     // A column that may not be null needs a value in every full row, and in a change row
     // wherever the row gives it one (a forced null or an empty binary value is none).
     for (const size_t column : Required(layout)) {
-        const FieldDef& field = rowset.Field(column);
-        if (!store.IsNull(row, column) || (mode == RowMode::Changes && !seen[column])) {
-            continue;
+        if (store.IsNull(row, column) && (mode == RowMode::Full || seen[column])) {
+            return MissingValue(layout, column, element);
         }
-        return AdoResult::Failure(AdoError::ProviderFailed,
-                                  input_.Where(element) + ": the row has no value for " +
-                                      "column '" + field.Name + "', which may not be null");
     }
     return AdoResult::Success();
+}
+
+AdoResult RowReader::MissingValue(const RowsetLayout& layout, size_t column,
+                                  const char* element) const {
+    return AdoResult::Failure(AdoError::ProviderFailed,
+                              input_.Where(element) + ": the row has no value for column '" +
+                                  layout.Target->Field(column).Name + "', which may not be null");
 }
 
 }  // namespace row_reader

@@ -60,8 +60,13 @@ class RowReader {
     bool IsRowName(std::string_view name, const RowsetLayout& layout);
     // The columns of the layout's rowset that may not be null.
     const std::vector<size_t>& Required(const RowsetLayout& layout);
-    AdoResult BadValue(const RowsetLayout& layout, size_t column, const TagAttribute& a,
+    // A value that is not one of its column's type: `written` as it stands in the text (for
+    // its place), `text` as read.
+    AdoResult BadValue(const RowsetLayout& layout, size_t column, std::string_view written,
                        std::string_view text, const std::string& why) const;
+    // A full row without a value for a column that may not be null; `element` is the row's
+    // name as written.
+    AdoResult MissingValue(const RowsetLayout& layout, size_t column, const char* element) const;
     // Whether an attribute before the i-th of its row has the same name (XML allows a name
     // once per element).
     static bool Repeated(Attributes attributes, size_t i);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kSpace = 1;
 constexpr uint8_t kNameStart = 2;
 constexpr uint8_t kName = 4;
 
@@ -18,9 +17,6 @@ constexpr uint8_t kName = 4;
 // goes on with those, digits, '-' and '.'.
 constexpr std::array<uint8_t, 256> kClasses = [] {
     std::array<uint8_t, 256> classes{};
-    for (const char c : {' ', '\t', '\r', '\n'}) {
-        classes[static_cast<uint8_t>(c)] = kSpace;
-    }
     for (int c = 0; c < 256; ++c) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (letter || c == '_' || c == ':' || c >= 128) {
@@ -92,7 +88,7 @@ ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
     padded_.resize((size_ + 7) / 8 * 8, '\0');
 }
 
-size_t TagScanner::ValueEnd(const char* text, size_t pos, size_t n, char quote) {
+size_t TagScanner::ValueEndFrom(const char* text, size_t pos, size_t n, char quote) {
     return FindQuoteOrAmpersand(text, pos, n, quote);
 }
 
@@ -101,7 +97,7 @@ bool TagScanner::IsName(std::string_view name) {
 }
 
 size_t TagScanner::SkipSpace(std::string_view text, size_t pos) {
-    while (pos < text.size() && Is(text[pos], kSpace)) {
+    while (pos < text.size() && IsSpace(text[pos])) {
         ++pos;
     }
     return pos;
@@ -149,11 +145,11 @@ bool TagScanner::Scan(std::string_view text, size_t pos, ScannedTag& tag,
             return false;
         }
         // Attributes are separated from the name and from each other by white space.
-        if (!Is(c, kSpace)) {
+        if (!IsSpace(c)) {
             return false;
         }
         ++i;
-        if (i < n && Is(text[i], kSpace)) {
+        if (i < n && IsSpace(text[i])) {
             i = SkipSpace(text, i);
         }
         if (i < n && (text[i] == '>' || text[i] == '/')) {
@@ -188,13 +184,7 @@ bool TagScanner::Scan(std::string_view text, size_t pos, ScannedTag& tag,
             }
         }
         const size_t valueBegin = attributeEnd + 2;
-        size_t valueEnd = FindQuoteOrAmpersand(text.data(), valueBegin, n, quote);
-        attribute.Reference = valueEnd < n && text[valueEnd] == '&';
-        if (attribute.Reference) {
-            const void* close = std::memchr(text.data() + valueEnd, quote, n - valueEnd);
-            valueEnd =
-                close ? static_cast<size_t>(static_cast<const char*>(close) - text.data()) : n;
-        }
+        const size_t valueEnd = ValueClose(text.data(), valueBegin, n, quote, attribute.Reference);
         if (valueEnd >= n) {
             return false;
         }

@@ -1,7 +1,5 @@
 #include "ado/xml/XmlInput.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "ado/xml/Utf8Check.h"
+#include "base/HugePages.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -468,21 +467,6 @@ std::string XmlInput::Place(size_t offset) const {
     return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
-namespace {
-
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-
-const char* HugePageUp(const char* at) {
-    return reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(at) + kHugePage - 1) &
-                                         ~(kHugePage - 1));
-}
-
-const char* HugePageDown(const char* at) {
-    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) & ~(kHugePage - 1));
-}
-
-}  // namespace
-
 size_t XmlInput::OpenRegion(size_t from) {
     const std::lock_guard<std::mutex> held(releaseLock_);
     Region r;
@@ -509,8 +493,7 @@ void XmlInput::Release(size_t region, size_t upTo) {
     const char* first = std::max(r.PagesBegin, r.PagesEnd);
     const char* last = HugePageDown(text.data() + end);
     if (last > first) {
-        // Advice only: pages not given back stay, which is correct, only larger.
-        (void)madvise(const_cast<char*>(first), static_cast<size_t>(last - first), MADV_DONTNEED);
+        GiveBackHugePages(first, last);
         r.PagesEnd = last;
     }
 }
