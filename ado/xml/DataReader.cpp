@@ -12,9 +12,11 @@ AdoResult DataReader::Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& 
 
 std::optional<AdoResult> DataReader::Scan(XmlInput& input, XmlNamespaces& ns,
                                           const RowsetLayout& layout, size_t from, size_t to,
-                                          size_t twoThreadsFrom) {
+                                          size_t twoThreadsFrom, bool& oneThreadAgain) {
     RowReader reader(input, ns);
-    return reader.ScanData(layout, from, to, twoThreadsFrom);
+    std::optional<AdoResult> r = reader.ScanData(layout, from, to, twoThreadsFrom);
+    oneThreadAgain = reader.GaveUpBeforeSecond();
+    return r;
 }
 
 size_t DataReader::RowsFromSecondThread() {

@@ -24,10 +24,12 @@ class DataReader {
     // the content declares (XmlNamespaces::Frozen). Fails as Read; nullopt when the content
     // is not balanced markup, for the caller to parse the whole document and report it.
     // Content of `twoThreadsFrom` bytes or more is read by two threads, with the same result;
-    // Scan returns when both are done.
+    // Scan returns when both are done. nullopt with `oneThreadAgain` set when the two could
+    // not share the content (the first thread met markup running into the second's part):
+    // one thread may read it, once the text given back is restored (XmlInput::RestoreAll).
     static std::optional<AdoResult> Scan(XmlInput& input, XmlNamespaces& ns,
                                          const RowsetLayout& layout, size_t from, size_t to,
-                                         size_t twoThreadsFrom);
+                                         size_t twoThreadsFrom, bool& oneThreadAgain);
 
     // How many rows the last Scan on this thread took from its second thread, since the last
     // ForgetSecondThread (for the tests, which check that the second thread did the work).

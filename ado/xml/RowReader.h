@@ -41,6 +41,9 @@ class RowReader {
     AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
     std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to,
                                       size_t twoThreadsFrom);
+    // Whether the last ScanData gave up (nullopt) before the first thread met the second: it
+    // then ran into text the second was reading, and one thread alone may yet read it all.
+    bool GaveUpBeforeSecond() const { return gaveUpBeforeSecond_; }
 
     // The rows taken from a second thread by the last ScanData on this thread.
     static size_t& RowsFromSecondThread();
@@ -83,9 +86,13 @@ class RowReader {
 
     // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
     // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
-    std::optional<AdoResult> ScanGroup(std::string_view content, size_t& pos,
+    // `content` ends at the second thread's start until the first meets it (MeetSecondHalf).
+    std::optional<AdoResult> ScanGroup(std::string_view& content, size_t& pos,
                                        const ScannedTag& group, const RowsetLayout& layout,
                                        RowStatus status);
+    // ScanData's loop over the items of `content` from `from`.
+    std::optional<AdoResult> ScanContent(std::string_view& content, size_t from,
+                                         const RowsetLayout& layout);
     std::optional<AdoResult> ScanUpdate(std::string_view content, size_t& pos,
                                         const ScannedTag& update, const RowsetLayout& layout);
     // The second thread's work: the plain rows from content[pos] on, into its own rowset,
@@ -93,15 +100,19 @@ class RowReader {
     // counts the rows stored.
     size_t ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
                          size_t& rows);
-    // Where the first thread meets the second: at an item boundary `pos` at or past the
-    // second's start, it waits for the second; landing exactly on its start, it takes the
-    // second's rows (in the state `status` of the group they are in) and goes on after them.
-    void MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status);
+    // Where the first thread meets the second. Until then the first reads `content` only up
+    // to the second's start, so it never reads text the second may have given back; at an
+    // item boundary `pos` on that start it waits for the second, takes its rows (in the state
+    // `status` of the group they are in), goes on after them and reads `content` to its end.
+    // false when the first cannot go on: it is past the start (which it cannot be, as it
+    // reads no further) or ran into the second's text (see GaveUpBeforeSecond).
+    bool MeetSecondHalf(size_t& pos, std::string_view& content, const RowsetLayout& layout,
+                        RowStatus status);
     void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
     void SetExpected(const RowsetLayout& layout);
-    // Gives back the text before `pos` every few megabytes (see XmlInput::Release); the first
-    // thread only: the second's text may yet be read by the first, should it not land on the
-    // second's start.
+    // Gives back the text before `pos` every few megabytes (see XmlInput::Release), each
+    // thread in its own region: the first reads nothing past the second's start before they
+    // meet, and then goes on in the second's region.
     void ReleaseBefore(size_t pos) {
         if (pos >= nextRelease_ && region_ != XmlInput::kNoRegion) {
             input_.Release(region_, pos);
@@ -156,14 +167,17 @@ class RowReader {
     std::vector<ExpectedName> quickNames_;
     std::vector<CellForm> quickForms_;
     std::unique_ptr<SecondHalf> second_;
+    bool gaveUpBeforeSecond_ = false;
 };
 
 // A large data section is read by two threads: the second reads plain rows from a row start
-// near the middle, the first reads from the start, and where the first arrives exactly at that
-// row start it takes the second's rows. A second thread that stopped early (at anything but a
-// plain row, or a row that does not store) leaves the rest to the first, which reads it as it
-// would alone, errors included; a start the first never lands on (a guess inside a value or
-// an element the parser reads) is dropped. The result is the one-thread result either way.
+// near the middle, the first reads from the start up to that row start and there takes the
+// second's rows. A second thread that stopped early (at anything but a plain row, or a row
+// that does not store) leaves the rest to the first, which reads it as it would alone, errors
+// included. A start the first cannot land on (a guess inside a comment or an element the
+// parser reads) makes the first give up as for markup it cannot read (GaveUpBeforeSecond);
+// the caller then reads the section again on one thread. The result is the one-thread result
+// either way.
 struct SecondHalf {
     SecondHalf(XmlInput& input, XmlNamespaces& ns) : reader(input, ns) {}
     ~SecondHalf() {
@@ -175,9 +189,13 @@ struct SecondHalf {
     RowReader reader;
     Rowset rows;
     RowsetLayout layout;
+    // The whole content; the first thread reads it up to `start` until they meet.
+    std::string_view content;
     size_t start = 0;
     size_t stop = 0;
     size_t count = 0;
+    // It ran out of memory.
+    bool failed = false;
     bool met = false;
     std::thread thread;
 };

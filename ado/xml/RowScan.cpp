@@ -48,7 +48,7 @@ std::optional<AdoResult> RowReader::ParseRest(std::string_view content, size_t& 
     return depth == 0 ? ReadData(parsed_, layout) : ReadGroup(parsed_, layout, status);
 }
 
-std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& pos,
+std::optional<AdoResult> RowReader::ScanGroup(std::string_view& content, size_t& pos,
                                               const ScannedTag& group, const RowsetLayout& layout,
                                               RowStatus status) {
     ScannedTag tag;
@@ -57,7 +57,9 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view content, size_t& 
     const std::string groupName(group.Name);
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
-        MeetSecondHalf(pos, layout, status);
+        if (!MeetSecondHalf(pos, content, layout, status)) {
+            return std::nullopt;
+        }
         pos = TagScanner::SkipSpace(content, pos);
         ReleaseBefore(pos);
         if (pos >= content.size()) {
@@ -161,11 +163,24 @@ std::optional<AdoResult> RowReader::ScanUpdate(std::string_view content, size_t&
 
 std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t from, size_t to,
                                              size_t twoThreadsFrom) {
-    const std::string_view content = input_.Text().substr(0, to);
+    std::string_view content = input_.Text().substr(0, to);
     SetExpected(layout);
+    gaveUpBeforeSecond_ = false;
     if (to - from >= twoThreadsFrom) {
         StartSecondHalf(content, from, layout);
     }
+    if (second_) {
+        content = content.substr(0, second_->start);
+    }
+    std::optional<AdoResult> r = ScanContent(content, from, layout);
+    if (!r && second_ && !second_->met) {
+        gaveUpBeforeSecond_ = true;
+    }
+    return r;
+}
+
+std::optional<AdoResult> RowReader::ScanContent(std::string_view& content, size_t from,
+                                                const RowsetLayout& layout) {
     ScannedTag tag;
     size_t pos = from;
     if (input_.CanRefill()) {
@@ -175,9 +190,10 @@ std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t 
     }
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
-        MeetSecondHalf(pos, layout, RowStatus::Unchanged);
+        if (!MeetSecondHalf(pos, content, layout, RowStatus::Unchanged)) {
+            return std::nullopt;
+        }
         pos = TagScanner::SkipSpace(content, pos);
-        // Past the second thread's start only once it has ended (MeetSecondHalf waits).
         ReleaseBefore(pos);
         if (pos >= content.size()) {
             return AdoResult::Success();

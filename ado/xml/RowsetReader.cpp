@@ -63,8 +63,10 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 // is read from the text: rows straight from it, other elements through the parser, or, when
 // an element inside declares namespaces, one run of rows at a time through the parser.
 // nullopt when the file is not laid out for it (the text is then still as it was, so the
-// caller can parse the whole document).
-std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom) {
+// caller can parse the whole document). `oneThreadAgain` as DataReader::Scan sets it.
+std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom,
+                                      bool& oneThreadAgain) {
+    oneThreadAgain = false;
     const std::optional<DataChunks::Split> located = DataChunks::Locate(input.Text());
     if (!located || !input.ParseHead(located->ContentBegin, located->ContentEnd)) {
         return std::nullopt;
@@ -84,7 +86,7 @@ std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t two
     const size_t mark = ns.Enter(sections.data, input);
     if (ns.Frozen()) {
         return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd,
-                                twoThreadsFrom);
+                                twoThreadsFrom, oneThreadAgain);
     }
     if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
         // Small enough that one tree costs less than finding the runs.
@@ -140,7 +142,17 @@ AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Rea
     Rowset built;
     std::optional<AdoResult> r;
     if (reading == Reading::Usual) {
-        r = LoadWithHead(input, built, twoThreadsFrom);
+        bool oneThreadAgain = false;
+        r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain);
+        if (!r && oneThreadAgain) {
+            // The two threads could not share the section; one reads it all, from the text
+            // as it was.
+            if (AdoResult restored = input.RestoreAll(); !restored) {
+                return restored;
+            }
+            built = Rowset();
+            r = LoadWithHead(input, built, static_cast<size_t>(-1), oneThreadAgain);
+        }
     }
     if (!r) {
         // The scan may have given text back before it gave up; the parser needs it all.

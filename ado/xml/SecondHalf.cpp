@@ -22,8 +22,14 @@ size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const Rows
                                 size_t& rows) {
     ScannedTag tag;
     rows = 0;
+    if (input_.CanRefill()) {
+        // Should the first thread give up before it meets this one, what this one gave back
+        // is read again for it.
+        OpenRegion(pos);
+    }
     while (true) {
         pos = TagScanner::SkipSpace(content, pos);
+        ReleaseBefore(pos);
         const size_t quickStart = pos;
         if (AdoResult quick; pos < content.size() && content[pos] == '<' &&
                              QuickRow(content, pos, layout, RowStatus::Unchanged, quick)) {
@@ -83,6 +89,7 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     second->layout.AttributeNames = layout.AttributeNames;
     second->layout.ColumnByName = layout.ColumnByName;
     second->layout.Children.resize(layout.Children.size());
+    second->content = content;
     second->start = start;
     second->stop = start;
     second->reader.SetExpected(second->layout);
@@ -93,9 +100,9 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
                 half->stop =
                     half->reader.ScanPlainRows(content, half->start, half->layout, half->count);
             } catch (const std::bad_alloc&) {
-                // The first thread reads these rows itself (and reports the memory if it must).
-                half->count = 0;
-                half->stop = half->start;
+                // The first thread reads the section alone (and reports the memory if it
+                // must): this one may have given back text before the row it failed in.
+                half->failed = true;
             }
         });
     } catch (const std::system_error&) {
@@ -105,16 +112,17 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     second_ = std::move(second);
 }
 
-void RowReader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatus status) {
+bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const RowsetLayout& layout,
+                               RowStatus status) {
     if (!second_ || second_->met || pos < second_->start) {
-        return;
+        return true;
     }
     SecondHalf& half = *second_;
     half.thread.join();
     half.met = true;
-    if (pos != half.start) {
-        half.rows = Rowset();
-        return;
+    if (pos != half.start || half.failed) {
+        gaveUpBeforeSecond_ = true;
+        return false;
     }
     Rowset& rowset = *layout.Target;
     RowStore& from = half.rows.Current();
@@ -131,9 +139,15 @@ void RowReader::MeetSecondHalf(size_t& pos, const RowsetLayout& layout, RowStatu
         rowset.Current().SetFlags(rows[row], from.Flags(row));
     }
     pos = half.stop;
+    content = half.content;
+    // The text from here on was the second's to give back; this thread goes on in its region
+    // (its own ends before the second's start).
+    region_ = half.reader.region_;
+    nextRelease_ = half.reader.nextRelease_;
     rowsFromSecondThread = half.count;
     // The copies are made; the second's rows need not wait for the end of the load.
     half.rows = Rowset();
+    return true;
 }
 
 }  // namespace row_reader

@@ -105,6 +105,14 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
          Rows(0, 1500) + "\t<z:row ID='-5' Name='\xC3\x28'/>\n" + Rows(1500, 2000), false},
         {"text that is not UTF-8 in the first half",
          Rows(0, 100) + "\t<z:row ID='-6' Name='\xE2\x82'/>\n" + Rows(100, 2000), false},
+        // The first thread cannot stop at the second's start inside a comment: one thread
+        // reads the section again.
+        {"rows inside a comment across the middle",
+         Rows(0, 400) + "<!--\n" + Rows(0, 800) + "-->\n" + Rows(400, 800), false},
+        {"rows inside a comment across the middle, a bad value after it",
+         Rows(0, 400) + "<!--\n" + Rows(0, 800) + "-->\n" + Rows(400, 800) +
+             "\t<z:row ID='1' Amount='x'/>\n",
+         false},
         {"rows inside one value across the middle",
          Rows(0, 400) + "\t<z:row ID='-2' Name='\n" + Rows(0, 200) + "'/>\n" + Rows(400, 800),
          false},
@@ -138,6 +146,10 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         // given back read again first.
         Rows(0, kRows) + "\t</z:row>\n",
         Rows(0, kRows) + "\t<!-- a comment -->\n" + Rows(0, 10),
+        // A comment from before the middle to well past it: the second thread reads and gives
+        // back more than a stretch of the rows inside it before the first finds the comment,
+        // which one thread then reads again from text read again.
+        Rows(0, 60000) + "<!--\n" + Rows(0, 2 * kRows) + "-->\n" + Rows(0, 10) + bad,
     };
     for (const std::string& content : cases) {
         const std::string bytes = Document(content);
