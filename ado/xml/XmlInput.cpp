@@ -132,6 +132,12 @@ size_t CountLineBreaks(const char* text, size_t n) {
     return count;
 }
 
+constexpr std::string_view kXmlns = "xmlns";
+
+bool XmlnsAt(const uint8_t* text, size_t at, size_t to) {
+    return to - at >= kXmlns.size() && std::memcmp(text + at, kXmlns.data(), kXmlns.size()) == 0;
+}
+
 }  // namespace
 
 AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t twoThreadsFrom) {
@@ -189,6 +195,8 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
 size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     auto* const text = reinterpret_cast<uint8_t*>(text_.get());
     if (!validate) {
+        const size_t last = Text().rfind(kXmlns);
+        lastXmlns_ = last == std::string_view::npos ? last : begin_ + last;
         for (size_t at = begin_; at < size_;) {
             const void* nul = std::memchr(text + at, 0, size_ - at);
             if (!nul) {
@@ -214,13 +222,14 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     }
     NulMarks secondMarks;
     size_t secondBad = std::string_view::npos;
+    size_t secondXmlns = std::string_view::npos;
     bool secondOutOfMemory = false;
     std::thread second;
     if (split < size_) {
         try {
             second = std::thread([&] {
                 try {
-                    secondBad = CheckRange(text, split, size_, size_, secondMarks);
+                    secondBad = CheckRange(text, split, size_, size_, secondMarks, secondXmlns);
                 } catch (const std::bad_alloc&) {
                     secondOutOfMemory = true;
                 }
@@ -232,7 +241,7 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     }
     size_t bad;
     try {
-        bad = CheckRange(text, begin_, split, size_, nuls_);
+        bad = CheckRange(text, begin_, split, size_, nuls_, lastXmlns_);
     } catch (...) {
         if (second.joinable()) {
             second.join();
@@ -246,6 +255,16 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
         throw std::bad_alloc();
     }
     nuls_.Merge(secondMarks);
+    // Each thread saw the names that start and end in its part; one across the cut neither.
+    for (size_t at = split > begin_ + kXmlns.size() ? split - kXmlns.size() + 1 : begin_;
+         at < split; ++at) {
+        if (XmlnsAt(text, at, size_)) {
+            lastXmlns_ = at;
+        }
+    }
+    if (secondXmlns != std::string_view::npos) {
+        lastXmlns_ = secondXmlns;
+    }
     return bad != std::string_view::npos ? bad : secondBad;
 }
 
@@ -260,11 +279,13 @@ size_t XmlInput::MaskRun(uint8_t* text, size_t from, size_t to, size_t size, Nul
     return end;
 }
 
-size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks) {
-    // One pass for both: sixteen or eight bytes at a time while they are ASCII and not NUL,
-    // which is nearly all of a file's markup and values.
+size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks,
+                            size_t& lastXmlns) {
+    // One pass for all three: sixteen or eight bytes at a time while they are ASCII, not NUL
+    // and not an 'x', which is nearly all of a file's markup and values.
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kHighBits = 0x8080808080808080;
+    constexpr uint64_t kExes = kOnes * 'x';
 #ifdef __SSE2__
     constexpr bool kSixteenAtATime = true;
 #else
@@ -276,7 +297,8 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
         if (i + 16 <= to) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
             const __m128i zeros = _mm_cmpeq_epi8(block, _mm_setzero_si128());
-            const int stops = _mm_movemask_epi8(_mm_or_si128(block, zeros));
+            const __m128i exes = _mm_cmpeq_epi8(block, _mm_set1_epi8('x'));
+            const int stops = _mm_movemask_epi8(_mm_or_si128(block, _mm_or_si128(zeros, exes)));
             if (stops == 0) {
                 i += 16;
                 continue;
@@ -289,13 +311,22 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
             uint64_t word;
             std::memcpy(&word, text + i, 8);
             const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
-            if (((word & kHighBits) | zeroBytes) == 0) {
+            const uint64_t exes = word ^ kExes;
+            const uint64_t exBytes = (exes - kOnes) & ~exes & kHighBits;
+            if (((word & kHighBits) | zeroBytes | exBytes) == 0) {
                 i += 8;
                 continue;
             }
         }
         if (text[i] == 0) {
             i = MaskRun(text, i, to, size, marks);
+            continue;
+        }
+        if (text[i] == 'x') {
+            if (XmlnsAt(text, i, to)) {
+                lastXmlns = i;
+            }
+            ++i;
             continue;
         }
         // Two-byte sequences (accented Latin letters) are most of what is not ASCII.
@@ -389,8 +420,8 @@ AdoResult XmlInput::ParseCopy(size_t from, size_t to, pugi::xml_document& chunk)
 }
 
 bool XmlInput::DeclaresNoNamespaceAfter(size_t offset) const {
-    const std::string_view text = Text();
-    return offset <= text.size() && text.find("xmlns", offset) == std::string_view::npos;
+    return offset <= Text().size() &&
+           (lastXmlns_ == std::string_view::npos || lastXmlns_ < begin_ + offset);
 }
 
 size_t XmlInput::OffsetOf(const char* position) const {
@@ -421,6 +452,7 @@ void XmlInput::Clear() {
     std::string().swap(head_);
     std::string().swap(copy_);
     begin_ = 0;
+    lastXmlns_ = std::string_view::npos;
     nuls_.Clear();
 }
 
@@ -523,7 +555,9 @@ AdoResult XmlInput::RestoreAll() {
         while (checkTo < size_ && (text[checkTo] & 0xC0) == 0x80) {
             ++checkTo;
         }
-        if (CheckRange(text, checkFrom, checkTo, size_, nuls_) != std::string_view::npos) {
+        // The text is what it was, so its namespace declarations are too.
+        size_t xmlns = lastXmlns_;
+        if (CheckRange(text, checkFrom, checkTo, size_, nuls_, xmlns) != std::string_view::npos) {
             return changed;
         }
     }

@@ -109,9 +109,11 @@ class XmlInput {
     // std::bad_alloc.
     size_t MaskNuls(bool validate, size_t twoThreadsFrom);
     // The UTF-8 check and NUL masking of text[from, to) (of a text `size` bytes long), the
-    // NULs marked in `marks`: the offset of the first byte that is not UTF-8, or npos. May
-    // throw std::bad_alloc.
-    static size_t CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
+    // NULs marked in `marks`, and the offset of the last "xmlns" that lies wholly inside it
+    // into `lastXmlns` (left as it is when there is none): the offset of the first byte that
+    // is not UTF-8, or npos. May throw std::bad_alloc.
+    static size_t CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks,
+                             size_t& lastXmlns);
     // Masks the run of NULs at text[from] (not past `to`) and marks it: the offset after it.
     static size_t MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
@@ -126,6 +128,8 @@ class XmlInput {
     size_t begin_ = 0;
     // The bytes of text_ that held NULs.
     NulMarks nuls_;
+    // The offset in text_ of the last "xmlns" (found by the UTF-8 check), or npos.
+    size_t lastXmlns_ = static_cast<size_t>(-1);
     pugi::xml_document document_;
     // ParseHead's copy: Text() up to headFirst_, "/>", then Text() from headRest_.
     std::string head_;

@@ -178,6 +178,31 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
     }
 }
 
+// A row that declares a namespace of its own sends the data section to the parser, which
+// must see it wherever the two threads that check the text cut it.
+TEST(TwoThreads, FindANamespaceDeclaredInTheDataWhereverTheCheckCutsTheText) {
+    const std::string row = "<q:row xmlns:q='#RowsetSchema' ID='-7'/>\n";
+    const std::string after = Rows(0, 100);
+    const std::string empty = Document("");
+    const size_t at = empty.find("</rs:data>");
+    const size_t declaration = row.find("xmlns");
+    for (size_t before = 0; before <= 6; ++before) {
+        // Spaces enough that the declaration starts `before` bytes ahead of the text's middle.
+        const size_t spaces =
+            empty.size() + row.size() + after.size() - 2 * at - 2 * declaration - 2 * before;
+        const std::string bytes = Document(std::string(spaces, ' ') + row + after);
+        ASSERT_EQ(bytes.find("xmlns:q"), bytes.size() / 2 - before);
+        SCOPED_TRACE(before);
+        Rowset parsed;
+        ASSERT_TRUE(RowsetReader::LoadByParser(bytes, parsed).Ok());
+        std::string expected;
+        ASSERT_TRUE(RowsetWriter::Save(parsed, expected).Ok());
+        ASSERT_NE(expected.find("ID='-7'"), std::string::npos);
+        EXPECT_EQ(Read(bytes, 0).Text, expected);
+        EXPECT_EQ(Read(bytes, RowsetReader::kTwoThreadsFrom).Text, expected);
+    }
+}
+
 TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
     size_t files = 0;
     for (const auto& entry :
