@@ -123,7 +123,7 @@ class RowReader {
         region_ = input_.OpenRegion(from);
         nextRelease_ = from + kReleaseStretch;
     }
-    static constexpr size_t kReleaseStretch = size_t{8} << 20;
+    static constexpr size_t kReleaseStretch = size_t{2} << 20;
 
     // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
     // rest of the enclosing group (read as its rows with `status`), up to its end tag, whose

@@ -133,7 +133,7 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
 // back still ends where it should, and markup the scan gives up on late is parsed whole from
 // text read again, one thread or two, as the parser reads them.
 TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
-    // About 12 MB, so that more than one stretch of 8 MB is read before the last rows.
+    // About 12 MB, so that text is given back, a stretch at a time, well before the last rows.
     constexpr size_t kRows = 240000;
     const std::string bad = "\t<z:row ID='1' Amount='x'/>\n";
     // Groups that start a few megabytes in, past the first page that can be given back.
