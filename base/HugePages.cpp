@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -23,23 +27,78 @@ void GiveBackHugePages(const char* begin, const char* end) {
     }
 }
 
+namespace {
+
+// Before every fillable block: how to give it back. A block of a megabyte or more is a
+// mapping of its own, so that freeing it gives its memory back to the system at once (the
+// C library keeps large freed blocks once it has seen a few, and its heap per thread cannot
+// lend one thread's freed blocks to another); a smaller one comes from the heap.
+struct FillableHeader {
+    void* Mapping;
+    size_t Length;
+};
+constexpr size_t kHeaderBytes = 16;
+static_assert(sizeof(FillableHeader) <= kHeaderBytes &&
+              kHeaderBytes % alignof(std::max_align_t) == 0);
+
+std::atomic<size_t> mappedBytes{0};
+
+FillableHeader* HeaderOf(void* p) {
+    return reinterpret_cast<FillableHeader*>(static_cast<char*>(p) - kHeaderBytes);
+}
+
+}  // namespace
+
 void* AllocateFillable(size_t size) {
-    // From a megabyte on, whole huge pages: the tail of the last is never touched unless the
-    // buffer fills it, and a huge page costs one fault where 512 small ones cost 512.
-    const bool huge = size >= kHugePageBytes / 2;
-    const size_t alignment = huge ? kHugePageBytes : alignof(std::max_align_t);
-    const size_t bytes =
-        huge ? (size + kHugePageBytes - 1) & ~(kHugePageBytes - 1) : (size == 0 ? 1 : size);
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, bytes) != 0) {
+    if (size < kHugePageBytes / 2) {
+        void* p = std::malloc(size + kHeaderBytes);
+        if (!p) {
+            throw std::bad_alloc();
+        }
+        *static_cast<FillableHeader*>(p) = FillableHeader{p, 0};
+        return static_cast<char*>(p) + kHeaderBytes;
+    }
+    // Whole huge pages, aligned, with one small page before them for the header: the tail of
+    // the last is never touched unless the buffer fills it, and a huge page costs one fault
+    // where 512 small ones cost 512.
+    const size_t bytes = (size + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t reserved = bytes + kHugePageBytes;
+    void* mapped =
+        mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    if (huge) {
-        AdviseHugePages(p, bytes);
+    char* const begin = static_cast<char*>(mapped);
+    char* const block = const_cast<char*>(HugePageUp(begin + page));
+    char* const first = block - page;
+    char* const end = block + bytes;
+    // What lies outside [first, end) is not needed.
+    if (first > begin) {
+        munmap(begin, static_cast<size_t>(first - begin));
     }
-    return p;
+    if (begin + reserved > end) {
+        munmap(end, static_cast<size_t>(begin + reserved - end));
+    }
+    AdviseHugePages(block, bytes);
+    *HeaderOf(block) = FillableHeader{first, static_cast<size_t>(end - first)};
+    mappedBytes.fetch_add(static_cast<size_t>(end - first), std::memory_order_relaxed);
+    return block;
 }
 
 void FillableFree::operator()(void* p) const noexcept {
-    std::free(p);
+    if (!p) {
+        return;
+    }
+    const FillableHeader header = *HeaderOf(p);
+    if (header.Length == 0) {
+        std::free(header.Mapping);
+        return;
+    }
+    mappedBytes.fetch_sub(header.Length, std::memory_order_relaxed);
+    munmap(header.Mapping, header.Length);
+}
+
+size_t FillableBytesMapped() {
+    return mappedBytes.load(std::memory_order_relaxed);
 }

@@ -29,7 +29,8 @@ void AdviseHugePages(void* data, size_t size);
 void GiveBackHugePages(const char* begin, const char* end);
 
 // Memory about to be filled, uninitialised: from 1 MiB on it is whole 2 MiB pages, aligned
-// and advised, so every 2 MiB of it costs one fault. Throws std::bad_alloc.
+// and advised, so every 2 MiB of it costs one fault, and given back to the system as soon as
+// it is freed. Throws std::bad_alloc.
 struct FillableFree {
     void operator()(void* p) const noexcept;
 };
@@ -40,3 +41,7 @@ template <class T>
 FillablePtr<T> MakeFillable(size_t count) {
     return FillablePtr<T>(static_cast<T*>(AllocateFillable(count * sizeof(T))));
 }
+
+// The bytes of the fillable blocks of 1 MiB or more now held (which the C library's counts
+// leave out).
+size_t FillableBytesMapped();

@@ -118,6 +118,14 @@ void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t 
     }
 }
 
+void RowStore::DropRecordsBefore(RowId row) {
+    size_t offset;
+    const size_t keep = row < rows_ ? BlockOf(row, offset) : blocks_.size();
+    for (size_t block = 0; block < keep; ++block) {
+        blocks_[block].reset();
+    }
+}
+
 void RowStore::CopyCell(RowId to, size_t column, const RowStore& source, RowId from) {
     if (source.IsNull(from, column)) {
         SetNull(to, column);

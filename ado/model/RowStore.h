@@ -49,6 +49,10 @@ class RowStore {
     // As CopyRecord, for a source whose arena this store adopted at `base`: the text stays
     // where it is, only the references move.
     void CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base);
+    // Frees the memory of whole record blocks before `row`: a store being moved into
+    // another, whose records before `row` are read no more. Nothing but its arena, its count
+    // and the records from `row`'s block on may be used afterwards.
+    void DropRecordsBefore(RowId row);
     // The same for one column: its value (or null) of record `from` over record `to`.
     void CopyCell(RowId to, size_t column, const RowStore& source, RowId from);
 

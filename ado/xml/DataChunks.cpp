@@ -58,8 +58,16 @@ size_t SkipMarkup(std::string_view text, size_t pos, int& depthChange) {
 }  // namespace
 
 std::optional<DataChunks::Split> DataChunks::Locate(std::string_view text) {
-    const size_t start = text.find(kStart);
-    const size_t end = text.rfind(kEnd);
+    return Locate(text, text.size(), 0);
+}
+
+std::optional<DataChunks::Split> DataChunks::Locate(std::string_view text, size_t headEnd,
+                                                    size_t tailFrom) {
+    const size_t start = text.substr(0, headEnd).find(kStart);
+    size_t end = text.substr(tailFrom).rfind(kEnd);
+    if (end != std::string_view::npos) {
+        end += tailFrom;
+    }
     if (start == std::string_view::npos || end == std::string_view::npos ||
         end < start + kStart.size()) {
         return std::nullopt;

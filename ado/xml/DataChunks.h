@@ -30,6 +30,9 @@ class DataChunks {
     // The content between the first "<rs:data>" and the last "</rs:data>" (no Ends); nullopt
     // when there is none.
     static std::optional<Split> Locate(std::string_view text);
+    // The same for a text of which only [0, headEnd) and [tailFrom, ...) are known: the start
+    // tag is looked for in the first, the end tag in the second.
+    static std::optional<Split> Locate(std::string_view text, size_t headEnd, size_t tailFrom);
 
     // Steps over the markup from text[pos] on, with `depth` elements open there, to the
     // markup that leaves none open: at depth 0 one whole element (or comment, CDATA or

@@ -123,6 +123,25 @@ class RowReader {
         region_ = input_.OpenRegion(from);
         nextRelease_ = from + kReleaseStretch;
     }
+    // Text read as the readers get to it (XmlInput::Lazy): `content` is what this thread may
+    // read now, Text() up to the end of its cursor's text or contentEnd_, whichever is first.
+    // Sets it from the cursor.
+    void Reach(std::string_view& content);
+    // Fills the cursor's text well ahead of `pos`; false (lazyFailed_) when the text cannot
+    // be read that way.
+    bool FillAhead(size_t pos, std::string_view& content);
+    // Skips white space from `pos`, the text ahead filled first; false as FillAhead.
+    bool SkipSpaceAhead(size_t& pos, std::string_view& content) {
+        while (true) {
+            if (pos > aheadUntil_ && !FillAhead(pos, content)) {
+                return false;
+            }
+            pos = TagScanner::SkipSpace(content, pos);
+            if (pos <= aheadUntil_) {
+                return true;
+            }
+        }
+    }
     static constexpr size_t kReleaseStretch = size_t{2} << 20;
 
     // Hands content[pos, ...) to the XML parser: at depth 0 one whole element, at depth 1 the
@@ -168,6 +187,13 @@ class RowReader {
     std::vector<CellForm> quickForms_;
     std::unique_ptr<SecondHalf> second_;
     bool gaveUpBeforeSecond_ = false;
+    // Where the content this thread reads ends: the second's start until they meet, then the
+    // data section's end. The cursor of its text when read lazily, and past which position
+    // it fills more (never when the text is all there).
+    size_t contentEnd_ = 0;
+    XmlInput::Cursor cursor_;
+    size_t aheadUntil_ = static_cast<size_t>(-1);
+    bool lazyFailed_ = false;
 };
 
 // A large data section is read by two threads: the second reads plain rows from a row start

@@ -1,11 +1,29 @@
 // The rows read straight from the text (TagScanner), and the XML parser for the rest.
 
+#include <algorithm>
 #include <cstring>
 
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/RowReader.h"
 
 namespace row_reader {
+
+void RowReader::Reach(std::string_view& content) {
+    const size_t filled = input_.Lazy() ? input_.FilledEnd(cursor_) : input_.Text().size();
+    content = input_.Text().substr(0, std::min(contentEnd_, filled));
+    const size_t ahead = input_.Window();
+    aheadUntil_ =
+        filled >= contentEnd_ ? static_cast<size_t>(-1) : (filled > ahead ? filled - ahead : 0);
+}
+
+bool RowReader::FillAhead(size_t pos, std::string_view& content) {
+    if (!input_.Fill(cursor_, pos + 2 * input_.Window())) {
+        lazyFailed_ = true;
+        return false;
+    }
+    Reach(content);
+    return true;
+}
 
 void RowReader::SetExpected(const RowsetLayout& layout) {
     expectedNames_.clear();
@@ -33,6 +51,10 @@ std::optional<AdoResult> RowReader::ParseRest(std::string_view content, size_t& 
         end = open ? static_cast<size_t>(static_cast<const char*>(open) - content.data())
                    : content.size();
         lastStart = end;
+        if (end == content.size() && end < contentEnd_) {
+            // The text runs past what is in memory yet: one reading of the whole text decides.
+            return std::nullopt;
+        }
     } else {
         end = DataChunks::Close(content, pos, depth, lastStart);
         if (end == std::string_view::npos) {
@@ -56,11 +78,10 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view& content, size_t&
     // The group's start tag may be given back while its rows are read.
     const std::string groupName(group.Name);
     while (true) {
-        pos = TagScanner::SkipSpace(content, pos);
-        if (!MeetSecondHalf(pos, content, layout, status)) {
+        if (!SkipSpaceAhead(pos, content) || !MeetSecondHalf(pos, content, layout, status) ||
+            !SkipSpaceAhead(pos, content)) {
             return std::nullopt;
         }
-        pos = TagScanner::SkipSpace(content, pos);
         ReleaseBefore(pos);
         if (pos >= content.size()) {
             return std::nullopt;
@@ -166,12 +187,15 @@ std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t 
     std::string_view content = input_.Text().substr(0, to);
     SetExpected(layout);
     gaveUpBeforeSecond_ = false;
+    lazyFailed_ = false;
     if (to - from >= twoThreadsFrom) {
         StartSecondHalf(content, from, layout);
     }
-    if (second_) {
-        content = content.substr(0, second_->start);
+    contentEnd_ = second_ ? second_->start : to;
+    if (input_.Lazy()) {
+        cursor_ = input_.OpenCursor(from, contentEnd_);
     }
+    Reach(content);
     std::optional<AdoResult> r = ScanContent(content, from, layout);
     if (!r && second_ && !second_->met) {
         gaveUpBeforeSecond_ = true;
@@ -189,13 +213,18 @@ std::optional<AdoResult> RowReader::ScanContent(std::string_view& content, size_
         OpenRegion(from);
     }
     while (true) {
-        pos = TagScanner::SkipSpace(content, pos);
-        if (!MeetSecondHalf(pos, content, layout, RowStatus::Unchanged)) {
+        if (!SkipSpaceAhead(pos, content) ||
+            !MeetSecondHalf(pos, content, layout, RowStatus::Unchanged) ||
+            !SkipSpaceAhead(pos, content)) {
             return std::nullopt;
         }
-        pos = TagScanner::SkipSpace(content, pos);
         ReleaseBefore(pos);
         if (pos >= content.size()) {
+            if (content.size() < contentEnd_) {
+                // Not the end (which SkipSpaceAhead cannot leave it at): leave it to the
+                // whole reading.
+                return std::nullopt;
+            }
             return AdoResult::Success();
         }
         std::optional<AdoResult> r;

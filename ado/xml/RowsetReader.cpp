@@ -1,6 +1,7 @@
 #include "ado/xml/RowsetReader.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/DataReader.h"
@@ -67,7 +68,9 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom,
                                       bool& oneThreadAgain) {
     oneThreadAgain = false;
-    const std::optional<DataChunks::Split> located = DataChunks::Locate(input.Text());
+    const std::optional<DataChunks::Split> located =
+        input.Lazy() ? DataChunks::Locate(input.Text(), input.HeadEnd(), input.TailFrom())
+                     : DataChunks::Locate(input.Text());
     if (!located || !input.ParseHead(located->ContentBegin, located->ContentEnd)) {
         return std::nullopt;
     }
@@ -88,8 +91,9 @@ std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t two
         return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd,
                                 twoThreadsFrom, oneThreadAgain);
     }
-    if (input.Text().size() < 2 * DataChunks::kTargetBytes) {
-        // Small enough that one tree costs less than finding the runs.
+    if (input.Lazy() || input.Text().size() < 2 * DataChunks::kTargetBytes) {
+        // Read whole (as the caller does next), or small enough that one tree costs less
+        // than finding the runs.
         return std::nullopt;
     }
     const std::optional<DataChunks::Split> split = DataChunks::Find(input.Text());
@@ -171,45 +175,83 @@ AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Rea
     return AdoResult::Success();
 }
 
+thread_local bool readAsItWent = false;
+
+// The usual path on text taken in as it is read (XmlInput::DecodeLazily). nullopt for
+// anything but a clean load: the caller then reads the whole text, which tells every fault as
+// it always has.
+std::optional<AdoResult> LoadLazily(size_t size, XmlInput::Refill source, Rowset& out,
+                                    size_t twoThreadsFrom, size_t readAhead) {
+    DataReader::ForgetSecondThread();
+    readAsItWent = false;
+    XmlInput input;
+    if (!input.DecodeLazily(size, std::move(source), readAhead)) {
+        return std::nullopt;
+    }
+    Rowset built;
+    bool oneThreadAgain = false;
+    const std::optional<AdoResult> r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain);
+    if (!r || !*r) {
+        return std::nullopt;
+    }
+    input.Clear();
+    out = std::move(built);
+    readAsItWent = true;
+    return AdoResult::Success();
+}
+
 AdoResult TooLarge(const std::string& what) {
     return AdoResult::Failure(
         AdoError::NotARecordset,
         what + " is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
 }
 
-AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
-                   size_t twoThreadsFrom) try {
+AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading, size_t twoThreadsFrom,
+                   size_t readAhead) try {
+    readAsItWent = false;
     if (bytes.size() > RowsetReader::kMaxInputBytes) {
         return TooLarge("the source");
+    }
+    const auto copyOut = [bytes](size_t offset, char* to, size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset) {
+            return false;
+        }
+        std::memcpy(to, bytes.data() + offset, size);
+        return true;
+    };
+    if (reading == Reading::Usual) {
+        if (std::optional<AdoResult> r =
+                LoadLazily(bytes.size(), copyOut, out, twoThreadsFrom, readAhead)) {
+            return *r;
+        }
     }
     auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     AdviseHugePages(copy.get(), bytes.size() + 1);
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom,
-                     [bytes](size_t offset, char* to, size_t size) {
-                         if (offset > bytes.size() || size > bytes.size() - offset) {
-                             return false;
-                         }
-                         std::memcpy(to, bytes.data() + offset, size);
-                         return true;
-                     });
+    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom, copyOut);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
 
 }  // namespace
 
-AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out, size_t twoThreadsFrom) {
-    return LoadCopy(bytes, out, Reading::Usual, twoThreadsFrom);
+bool RowsetReader::ReadAsItWent() {
+    return readAsItWent;
+}
+
+AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out, size_t twoThreadsFrom,
+                             size_t readAhead) {
+    return LoadCopy(bytes, out, Reading::Usual, twoThreadsFrom, readAhead);
 }
 
 AdoResult RowsetReader::LoadByParser(std::string_view bytes, Rowset& out) {
-    return LoadCopy(bytes, out, Reading::ByParser, kTwoThreadsFrom);
+    return LoadCopy(bytes, out, Reading::ByParser, kTwoThreadsFrom, kReadAhead);
 }
 
-AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
+AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t readAhead) try {
+    readAsItWent = false;
     InputFile file;
     if (!file.Open(path)) {
         return AdoResult::Failure(AdoError::OpeningFile, file.Describe());
@@ -218,6 +260,20 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out) try {
         return TooLarge("'" + path + "'");
     }
     const auto size = static_cast<size_t>(file.Size());
+    {
+        // Both reading threads may fetch their text at once; the file keeps one fault.
+        std::mutex fetching;
+        if (std::optional<AdoResult> r = LoadLazily(
+                size,
+                [&file, &fetching, size](size_t offset, char* to, size_t count) {
+                    const std::lock_guard<std::mutex> held(fetching);
+                    return offset <= size && count <= size - offset &&
+                           file.ReadAt(offset, to, count);
+                },
+                out, kTwoThreadsFrom, readAhead)) {
+            return *r;
+        }
+    }
     // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
     // that shrank while it was read gives what it still held.
     auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);

@@ -37,12 +37,21 @@ class RowsetReader {
     // thread gives; the load returns when both are done).
     static constexpr size_t kTwoThreadsFrom = size_t{4} << 20;
 
-    // Reads `bytes` into `out`, which must be a new Rowset. `twoThreadsFrom` is for the tests,
-    // which compare the two readings on small inputs.
+    // A large input is taken into memory as it is read, about this much ahead of each
+    // reading thread, and given back behind it, so a load does not hold the whole input
+    // beside the rows it builds.
+    static constexpr size_t kReadAhead = size_t{2} << 20;
+
+    // Reads `bytes` into `out`, which must be a new Rowset. `twoThreadsFrom` and `readAhead`
+    // are for the tests, which compare the readings on small inputs.
     static AdoResult Load(std::string_view bytes, Rowset& out,
-                          size_t twoThreadsFrom = kTwoThreadsFrom);
-    // Reads the whole file, then as Load.
-    static AdoResult LoadFile(const std::string& path, Rowset& out);
+                          size_t twoThreadsFrom = kTwoThreadsFrom, size_t readAhead = kReadAhead);
+    // Reads the file as Load reads its bytes.
+    static AdoResult LoadFile(const std::string& path, Rowset& out, size_t readAhead = kReadAhead);
+
+    // Whether the last Load or LoadFile on this thread took its input in as it read it (see
+    // kReadAhead) rather than whole (for the tests, which check that it did).
+    static bool ReadAsItWent();
 
     // As Load, with the whole document through the XML parser, never reading rows straight
     // from the text: the reference that reading straight is checked against.

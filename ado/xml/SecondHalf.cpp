@@ -1,8 +1,8 @@
 // The second thread of a large data section (see SecondHalf in RowReader.h).
 
+#include <algorithm>
 #include <new>
 #include <system_error>
-#include <vector>
 
 #include "ado/xml/RowReader.h"
 
@@ -27,8 +27,11 @@ size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const Rows
         // is read again for it.
         OpenRegion(pos);
     }
+    Reach(content);
     while (true) {
-        pos = TagScanner::SkipSpace(content, pos);
+        if (!SkipSpaceAhead(pos, content)) {
+            return pos;
+        }
         ReleaseBefore(pos);
         const size_t quickStart = pos;
         if (AdoResult quick; pos < content.size() && content[pos] == '<' &&
@@ -65,6 +68,16 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     ScannedTag tag;
     size_t at = from + (content.size() - from) / 2;
     size_t start = std::string_view::npos;
+    XmlInput::Cursor cursor;
+    const std::string_view whole = content;
+    if (input_.Lazy()) {
+        // Text read as the readers get to it: the second's starts here.
+        cursor = input_.OpenCursor(at, input_.Text().size());
+        if (!input_.Fill(cursor, at + 2 * input_.Window())) {
+            return;
+        }
+        content = content.substr(0, std::min(content.size(), input_.FilledEnd(cursor)));
+    }
     for (int tries = 0; tries < 64 && start == std::string_view::npos; ++tries) {
         const size_t line = content.find('\n', at);
         if (line == std::string_view::npos) {
@@ -89,7 +102,9 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     second->layout.AttributeNames = layout.AttributeNames;
     second->layout.ColumnByName = layout.ColumnByName;
     second->layout.Children.resize(layout.Children.size());
-    second->content = content;
+    second->content = whole;
+    second->reader.contentEnd_ = whole.size();
+    second->reader.cursor_ = cursor;
     second->start = start;
     second->stop = start;
     second->reader.SetExpected(second->layout);
@@ -120,26 +135,33 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
     SecondHalf& half = *second_;
     half.thread.join();
     half.met = true;
-    if (pos != half.start || half.failed) {
+    if (pos != half.start || half.failed || half.reader.lazyFailed_) {
         gaveUpBeforeSecond_ = true;
         return false;
     }
     Rowset& rowset = *layout.Target;
     RowStore& from = half.rows.Current();
-    // The rows first: a rowset lays its store out at its first row, which would drop text
-    // taken over before.
-    std::vector<RowId> rows(half.count);
-    for (RowId& row : rows) {
-        row = rowset.AppendStoredRow(status);
-    }
-    // The second's text moves over as it is; only its records are copied.
-    const size_t base = rowset.Current().AdoptArena(from);
+    // The second's text moves over as it is; only its records are copied, and each block of
+    // them is freed once copied, so the two never stand whole side by side.
+    constexpr RowId kDropEvery = RowId{1} << 15;
+    size_t base = 0;
     for (RowId row = 0; row < half.count; ++row) {
-        rowset.Current().CopyAdopted(rows[row], from, row, base);
-        rowset.Current().SetFlags(rows[row], from.Flags(row));
+        const RowId to = rowset.AppendStoredRow(status);
+        if (row == 0) {
+            // After the first row: a rowset lays its store out at its first row, which would
+            // drop text taken over before.
+            base = rowset.Current().AdoptArena(from);
+        }
+        rowset.Current().CopyAdopted(to, from, row, base);
+        rowset.Current().SetFlags(to, from.Flags(row));
+        if ((row + 1) % kDropEvery == 0) {
+            from.DropRecordsBefore(row + 1);
+        }
     }
     pos = half.stop;
-    content = half.content;
+    contentEnd_ = half.content.size();
+    cursor_ = half.reader.cursor_;
+    Reach(content);
     // The text from here on was the second's to give back; this thread goes on in its region
     // (its own ends before the second's start).
     region_ = half.reader.region_;

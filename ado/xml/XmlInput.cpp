@@ -192,6 +192,136 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
     return AdoResult::Success();
 }
 
+bool XmlInput::DecodeLazily(size_t size, Refill source, size_t window) {
+    Clear();
+    if (size <= 2 * window || !source) {
+        // Small enough to read whole.
+        return false;
+    }
+    text_ = std::make_unique_for_overwrite<char[]>(size + 1);
+    AdviseHugePages(text_.get(), size + 1);
+    size_ = size;
+    refill_ = std::move(source);
+    lazy_ = true;
+    window_ = window;
+    // The head, then the tail (the data section's end and what follows it), each a window.
+    headFilled_ = std::min(window, size);
+    tailFrom_ = size - std::min(window, size - headFilled_);
+    if (!Fetch(0, headFilled_) || !Fetch(tailFrom_, size)) {
+        return false;
+    }
+    const auto b0 = static_cast<uint8_t>(text_[0]);
+    const auto b1 = size >= 2 ? static_cast<uint8_t>(text_[1]) : uint8_t{1};
+    if (b0 == 0 || b1 == 0 || b0 == 0xFF || b0 == 0xFE) {
+        return false;
+    }
+    if (size >= 3 && std::memcmp(text_.get(), "\xEF\xBB\xBF", 3) == 0) {
+        begin_ = 3;
+    }
+    if (headFilled_ < begin_ + 3) {
+        return false;
+    }
+    // Text() offsets from here on.
+    headFilled_ -= begin_;
+    tailFrom_ -= begin_;
+    const std::string_view encoding = DeclaredEncoding(Text().substr(0, headFilled_));
+    if (!encoding.empty() && !EqualsNoCase(encoding, "utf-8") &&
+        !EqualsNoCase(encoding, "us-ascii") && !EqualsNoCase(encoding, "ascii")) {
+        return false;
+    }
+    // The head may declare namespaces (the root does); the rest of the text may not.
+    headChecked_ = CheckStretch(0, headFilled_, headFilled_ < tailFrom_, &lastXmlns_);
+    return headChecked_ != std::string_view::npos &&
+           CheckStretch(CharacterAt(tailFrom_), Text().size(), false, nullptr) !=
+               std::string_view::npos;
+}
+
+XmlInput::Cursor XmlInput::OpenCursor(size_t from, size_t limit) const {
+    Cursor cursor;
+    cursor.Limit = std::min(limit, Text().size());
+    if (from >= tailFrom_) {
+        cursor.Filled = cursor.Checked = Text().size();
+    } else if (from < headFilled_) {
+        cursor.Filled = headFilled_;
+        cursor.Checked = headChecked_;
+    } else {
+        // Opened inside the text: a character cut at `from` is the text before's to check.
+        cursor.Filled = from;
+        cursor.Checked = CharacterAt(from);
+    }
+    return cursor;
+}
+
+size_t XmlInput::CharacterAt(size_t at) const {
+    const auto* text = reinterpret_cast<const uint8_t*>(Text().data());
+    const size_t size = Text().size();
+    for (int k = 0; k < 3 && at < size && (text[at] & 0xC0) == 0x80; ++k) {
+        ++at;
+    }
+    return at;
+}
+
+bool XmlInput::Fetch(size_t from, size_t to) const {
+    return from >= to || refill_(from, text_.get() + from, to - from);
+}
+
+bool XmlInput::Fill(Cursor& cursor, size_t upTo) const {
+    const size_t to = std::min({upTo, cursor.Limit, tailFrom_});
+    if (cursor.Filled >= tailFrom_ || to <= cursor.Filled) {
+        return true;
+    }
+    if (!Fetch(begin_ + cursor.Filled, begin_ + to)) {
+        return false;
+    }
+    cursor.Filled = to;
+    // A cursor that reaches the last window checks the character cut there, whose end the
+    // window holds; any other stretch ends its check before a character cut at its end.
+    const size_t checked = to == tailFrom_
+                               ? CheckStretch(cursor.Checked, CharacterAt(to), false, nullptr)
+                               : CheckStretch(cursor.Checked, to, true, nullptr);
+    if (checked == std::string_view::npos) {
+        return false;
+    }
+    cursor.Checked = std::max(cursor.Checked, checked);
+    return true;
+}
+
+size_t XmlInput::CheckStretch(size_t from, size_t to, bool cutAtEnd, size_t* lastXmlns) const {
+    const auto* text = reinterpret_cast<const uint8_t*>(Text().data());
+    size_t end = to;
+    if (cutAtEnd) {
+        size_t back = 0;
+        while (back < 3 && end - back > from && (text[end - back - 1] & 0xC0) == 0x80) {
+            ++back;
+        }
+        if (end - back > from) {
+            const uint8_t lead = text[end - back - 1];
+            const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (back + 1 < need) {
+                end -= back + 1;
+            }
+        }
+    }
+    if (end <= from) {
+        return from;
+    }
+    NulMarks marks;
+    size_t xmlns = std::string_view::npos;
+    // CheckRange writes only where it masks a NUL, which fails the check anyway.
+    auto* const bytes = reinterpret_cast<uint8_t*>(text_.get() + begin_);
+    if (CheckRange(bytes, from, end, Text().size(), marks, xmlns) != std::string_view::npos ||
+        marks.Any()) {
+        return std::string_view::npos;
+    }
+    if (xmlns != std::string_view::npos) {
+        if (!lastXmlns) {
+            return std::string_view::npos;
+        }
+        *lastXmlns = begin_ + xmlns;
+    }
+    return end;
+}
+
 size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
     auto* const text = reinterpret_cast<uint8_t*>(text_.get());
     if (!validate) {
@@ -448,6 +578,11 @@ void XmlInput::Clear() {
     }
     refill_ = nullptr;
     converted_ = false;
+    lazy_ = false;
+    window_ = 0;
+    headFilled_ = 0;
+    headChecked_ = 0;
+    tailFrom_ = 0;
     size_ = 0;
     std::string().swap(head_);
     std::string().swap(copy_);

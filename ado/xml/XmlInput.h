@@ -96,6 +96,39 @@ class XmlInput {
     // as it did (a file changed while it was read).
     AdoResult RestoreAll();
 
+    // Reading the text as the readers get to it, so that a large load does not hold its whole
+    // input at once: only the text's first and last `window` bytes are fetched from `source`
+    // at first, and each reader fills its stretch ahead of itself (Fill). For text of more
+    // than two windows, UTF-8, that
+    // holds no NUL and declares no namespace past its first window; false, here or from Fill,
+    // for anything else (a UTF-16 byte-order mark, a declared encoding that is not UTF-8, bytes
+    // that are not UTF-8, a NUL, an "xmlns", a source that fails), and the caller then reads
+    // the text whole with Decode, which tells what is wrong. May throw std::bad_alloc.
+    bool DecodeLazily(size_t size, Refill source, size_t window);
+    bool Lazy() const { return lazy_; }
+    // The window DecodeLazily was given: how far ahead of itself a reader fills.
+    size_t Window() const { return window_; }
+    // A reader's stretch of a lazily read text: Text()[.., Filled) is in memory (all of it
+    // from the last window on), checked up to Checked; nothing is filled past Limit.
+    struct Cursor {
+        size_t Filled = 0;
+        size_t Checked = 0;
+        size_t Limit = 0;
+    };
+    // A cursor from Text()[from] on, to fill no further than `limit`.
+    Cursor OpenCursor(size_t from, size_t limit) const;
+    // Where the cursor's text ends in memory.
+    size_t FilledEnd(const Cursor& cursor) const {
+        return cursor.Filled >= tailFrom_ ? Text().size() : cursor.Filled;
+    }
+    // Fetches and checks the cursor's text up to `upTo` (or its limit). false as for
+    // DecodeLazily. Safe beside other threads filling other cursors.
+    bool Fill(Cursor& cursor, size_t upTo) const;
+    // The end of the first window, which holds the document's start.
+    size_t HeadEnd() const { return headFilled_; }
+    // Where the last window starts.
+    size_t TailFrom() const { return tailFrom_; }
+
     // Whether the text declares no namespace from `offset` on (so elements there bind
     // nothing new).
     bool DeclaresNoNamespaceAfter(size_t offset) const;
@@ -117,6 +150,15 @@ class XmlInput {
     // Masks the run of NULs at text[from] (not past `to`) and marks it: the offset after it.
     static size_t MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
+    // Fetches text_[from, to) from the source; false when it fails.
+    bool Fetch(size_t from, size_t to) const;
+    // Checks Text()[from, to) of lazily read text, `from` a character's start: UTF-8, no NUL,
+    // and no "xmlns" unless `lastXmlns` takes the last one's offset in text_. With
+    // `cutAtEnd` a character cut at `to` is left for the next stretch. The end checked, or
+    // npos for a fault.
+    size_t CheckStretch(size_t from, size_t to, bool cutAtEnd, size_t* lastXmlns) const;
+    // The first character start at or after Text()[at] (three bytes on at most).
+    size_t CharacterAt(size_t at) const;
     // "line L, column C" of Text()[offset], counting lines given back by Release.
     std::string Place(size_t offset) const;
     // A parsed document must have an element and no DTD.
@@ -153,6 +195,13 @@ class XmlInput {
     Refill refill_;
     // The text was converted from UTF-16, so the source cannot refill it.
     bool converted_ = false;
+    // Read lazily: text_ holds Text()[0, headFilled_) and Text()[tailFrom_, ...) and what the
+    // cursors filled; refill_ is the source.
+    bool lazy_ = false;
+    size_t window_ = 0;
+    size_t headFilled_ = 0;
+    size_t headChecked_ = 0;
+    size_t tailFrom_ = 0;
 };
 
 // In-scope namespace declarations while walking the document: Enter each element before

@@ -34,13 +34,15 @@
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "base/HugePages.h"
 #include "bench/ado/OrderRowsets.h"
 
 namespace {
 
+// The heap's count and the large row and text blocks, which are mappings of their own.
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + FillableBytesMapped();
 }
 
 std::string TempPath() {

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the recordset XML reader and to the cutting of data sections
 // into runs. Reading rows straight from the text must agree with the XML parser reading the
 // whole document: both load or both refuse, and what loads saves to the same bytes. Reading
-// with two threads (tried here on every input) must give exactly what one thread gives,
-// the error included. Whatever
+// with two threads and taking the input in as it is read, in windows just larger than the
+// document's head (tried here on every input), must give exactly what one thread gives from
+// the whole text, the error included. Whatever
 // loads must save, load again, and save to the same bytes: the writer's output is a fixed
 // point of load-and-save.
 
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rowset parsed;
     Rowset twoThreads;
     const AdoResult one = RowsetReader::Load(bytes, rowset);
-    const AdoResult two = RowsetReader::Load(bytes, twoThreads, 0);
+    const size_t head = bytes.find("<rs:data>");
+    const AdoResult two =
+        RowsetReader::Load(bytes, twoThreads, 0, head == std::string_view::npos ? 64 : head + 32);
     const bool loaded = one.Ok();
     if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok() || two.Ok() != loaded ||
         two.Detail != one.Detail) {

@@ -1,5 +1,6 @@
-// A large data section is read by two threads; the result must be what one thread reads,
-// errors and their places included, whatever the second thread meets.
+// A large data section is read by two threads, and a large input taken in as it is read; the
+// result must be what one thread reads from the whole text, errors and their places included,
+// whatever the second thread or the reading ahead meets.
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,17 @@ namespace {
 struct Outcome {
     std::string Text;
     size_t FromSecondThread = 0;
+    bool AsItWent = false;
 };
 
 // Saved bytes, or the error; with `twoThreadsFrom` 0 every input is tried with two threads.
-Outcome Read(const std::string& bytes, size_t twoThreadsFrom) {
+Outcome Read(const std::string& bytes, size_t twoThreadsFrom,
+             size_t readAhead = RowsetReader::kReadAhead) {
     Rowset rowset;
-    const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom);
+    const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom, readAhead);
     Outcome outcome;
     outcome.FromSecondThread = DataReader::RowsFromSecondThread();
+    outcome.AsItWent = RowsetReader::ReadAsItWent();
     if (!r) {
         outcome.Text = "error: " + r.Description + " / " + r.Detail;
         return outcome;
@@ -69,12 +73,15 @@ std::string Rows(size_t from, size_t to, const std::string& indent = "\t") {
     return rows;
 }
 
+// A data section and whether the reading under test does its part of the work on it.
+struct Case {
+    const char* what;
+    std::string content;
+    bool works;
+};
+
 TEST(TwoThreads, ReadWhatOneThreadReads) {
-    const struct {
-        const char* what;
-        std::string content;
-        bool secondThreadWorks;
-    } cases[] = {
+    const Case cases[] = {
         {"plain rows", Rows(0, 2000), true},
         {"one group of inserted rows",
          "\t<rs:insert>\n" + Rows(0, 2000, "\t\t") + "\t</rs:insert>\n", true},
@@ -124,7 +131,7 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
         EXPECT_EQ(one.FromSecondThread, 0u);
         const Outcome two = Read(bytes, 0);
         EXPECT_EQ(two.Text, one.Text);
-        EXPECT_EQ(two.FromSecondThread > 0, c.secondThreadWorks);
+        EXPECT_EQ(two.FromSecondThread > 0, c.works);
     }
 }
 
@@ -176,6 +183,67 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         }
         EXPECT_EQ(saved, expected);
     }
+}
+
+// Rows with text of every UTF-8 length, so that windows cut characters.
+std::string WideRows(size_t from, size_t to) {
+    std::string rows;
+    for (size_t i = from; i < to; ++i) {
+        rows += "\t<z:row ID='" + std::to_string(i) + "' Name='" + std::string(i % 4, 'a') +
+                "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E" + std::to_string(i) + "'/>\n";
+    }
+    return rows;
+}
+
+// Input taken in as it is read: windows of about a kilobyte (the schema's head must fit in
+// the first), moved a byte at a time so that they end inside every kind of character.
+TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
+    const std::string longText(3000, 'l');
+    const Case cases[] = {
+        {"plain rows", Rows(0, 2000), true},
+        {"wide characters", WideRows(0, 1500), true},
+        {"a group of inserted rows", "\t<rs:insert>\n" + Rows(0, 2000, "\t\t") + "\t</rs:insert>\n",
+         true},
+        {"a short comment", Rows(0, 700) + "<!-- c -->\n" + Rows(700, 1400), true},
+        // What the reading ahead leaves to one reading of the whole text.
+        {"a comment longer than a window",
+         Rows(0, 700) + "<!--" + longText + "-->\n" + Rows(0, 700), false},
+        {"a value longer than a window",
+         Rows(0, 700) + "\t<z:row ID='-1' Name='" + longText + "'/>\n" + Rows(0, 700), false},
+        {"text longer than a window", Rows(0, 700) + longText + "\n" + Rows(0, 700), false},
+        {"a NUL far in", Rows(0, 1500) + std::string("\t<z:row ID='-3' Name='a\0b'/>\n", 29),
+         false},
+        {"a namespace declared far in",
+         Rows(0, 1500) + "<q:row xmlns:q='#RowsetSchema' ID='-7'/>\n" + Rows(0, 10), false},
+        {"bytes that are not UTF-8 far in",
+         Rows(0, 1500) + "\t<z:row ID='-5' Name='\xC3\x28'/>\n" + Rows(0, 10), false},
+        {"a bad value far in", Rows(0, 1500) + "\t<z:row ID='bad'/>\n" + Rows(0, 10), false},
+        {"markup broken far in", Rows(0, 1500) + "\t<z:row ID='1'></z:rox>\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Document(c.content);
+        const Outcome whole = Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size());
+        EXPECT_FALSE(whole.AsItWent);
+        for (size_t window = 1024; window < 1032; ++window) {
+            SCOPED_TRACE(window);
+            const Outcome one = Read(bytes, RowsetReader::kTwoThreadsFrom, window);
+            EXPECT_EQ(one.Text, whole.Text);
+            EXPECT_EQ(one.AsItWent, c.works);
+            const Outcome two = Read(bytes, 0, window);
+            EXPECT_EQ(two.Text, whole.Text);
+            EXPECT_EQ(two.AsItWent, c.works);
+        }
+    }
+    // A file is read as it goes too.
+    const std::string bytes = Document(WideRows(0, 1500));
+    const TempFolder folder;
+    Rowset fromFile;
+    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("wide.xml", bytes), fromFile, 1024).Ok());
+    EXPECT_TRUE(RowsetReader::ReadAsItWent());
+    std::string saved;
+    ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
+    EXPECT_EQ(saved, Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size()).Text);
 }
 
 // A row that declares a namespace of its own sends the data section to the parser, which
