@@ -26,6 +26,10 @@ const char* KindOf(unsigned type) {
     }
 }
 
+int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -69,7 +73,15 @@ bool InputFile::Open(const std::string& path) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = static_cast<uint64_t>(info.st_size);
+    modified_ = Nanoseconds(info.st_mtim);
+    changed_ = Nanoseconds(info.st_ctim);
     return true;
+}
+
+bool InputFile::UnchangedSinceOpen() const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ &&
+           Nanoseconds(info.st_mtim) == modified_ && Nanoseconds(info.st_ctim) == changed_;
 }
 
 bool InputFile::Read(char* buffer, size_t capacity, size_t& done) {

@@ -40,6 +40,10 @@ class InputFile {
     // (CannotRead) when the system refuses or the file no longer holds them.
     bool ReadAt(uint64_t offset, char* buffer, size_t size);
 
+    // Whether the file still has the size and the times it had when it was opened: a file
+    // written over while it was read in parts may have given parts of two texts.
+    bool UnchangedSinceOpen() const;
+
     Fault LastFault() const { return fault_; }
     // The system's error number behind CannotOpen and CannotRead.
     int Errno() const { return errno_; }
@@ -55,6 +59,9 @@ class InputFile {
     std::string path_;
     int fd_ = -1;
     uint64_t size_ = 0;
+    // Its modification and change times at Open, in nanoseconds.
+    int64_t modified_ = 0;
+    int64_t changed_ = 0;
     Fault fault_ = Fault::None;
     int errno_ = 0;
     // The file type bits fstat gave, for NotAFile.

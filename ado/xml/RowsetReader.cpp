@@ -263,16 +263,22 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t re
     {
         // Both reading threads may fetch their text at once; the file keeps one fault.
         std::mutex fetching;
-        if (std::optional<AdoResult> r = LoadLazily(
+        Rowset lazily;
+        if (LoadLazily(
                 size,
                 [&file, &fetching, size](size_t offset, char* to, size_t count) {
                     const std::lock_guard<std::mutex> held(fetching);
                     return offset <= size && count <= size - offset &&
                            file.ReadAt(offset, to, count);
                 },
-                out, kTwoThreadsFrom, readAhead)) {
-            return *r;
+                lazily, kTwoThreadsFrom, readAhead) &&
+            file.UnchangedSinceOpen()) {
+            out = std::move(lazily);
+            return AdoResult::Success();
         }
+        // Else read whole, at once, as a file written over while it was read in parts may
+        // have given parts of two texts.
+        readAsItWent = false;
     }
     // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
     // that shrank while it was read gives what it still held.

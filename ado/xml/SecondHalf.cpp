@@ -111,6 +111,8 @@ void RowReader::StartSecondHalf(std::string_view content, size_t from, const Row
     SecondHalf* half = second.get();
     try {
         half->thread = std::thread([half, content] {
+            // This thread's faults are the first's to tell.
+            XmlInput::PlacesUnwantedOnThisThread();
             try {
                 half->stop =
                     half->reader.ScanPlainRows(content, half->start, half->layout, half->count);

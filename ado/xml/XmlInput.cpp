@@ -599,7 +599,20 @@ std::string XmlInput::Where(const char* position) const {
     return Place(offset);
 }
 
+namespace {
+
+thread_local bool placesUnwanted = false;
+
+}  // namespace
+
+void XmlInput::PlacesUnwantedOnThisThread() {
+    placesUnwanted = true;
+}
+
 std::string XmlInput::Place(size_t offset) const {
+    if (placesUnwanted) {
+        return "an unknown position";
+    }
     const std::lock_guard<std::mutex> held(releaseLock_);
     const std::string_view text = Text();
     std::vector<const Region*> given;

@@ -75,6 +75,10 @@ class XmlInput {
 
     // "line L, column C" of a position inside an attribute value or a name.
     std::string Where(const char* position) const;
+    // From now on this thread's faults are never told (a second reading thread's, which the
+    // first reads again): Where says "an unknown position" without counting the lines before,
+    // which another thread may still be filling or giving back.
+    static void PlacesUnwantedOnThisThread();
 
     // Giving back the memory of text already read, so that a large load does not hold its
     // whole input: each reading thread opens a region at the offset it starts from and gives
