@@ -33,9 +33,11 @@ RowStore::RowStore(const std::vector<DataTypeEnum>& types) {
         offset += FieldRules::CellSize(type);
         if (type == adVariant) {
             variants_.push_back(static_cast<uint32_t>(kinds_.size()));
+            referring_.push_back(static_cast<uint32_t>(kinds_.size()));
             kinds_.push_back(CellKind::Variant);
         } else if (FieldRules::IsText(type) || FieldRules::IsBinary(type) ||
                    !FieldRules::IsStorable(type)) {
+            referring_.push_back(static_cast<uint32_t>(kinds_.size()));
             kinds_.push_back(CellKind::Text);
         } else {
             kinds_.push_back(CellKind::Plain);
@@ -96,8 +98,13 @@ size_t RowStore::AdoptArena(RowStore& source) {
 void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base) {
     uint8_t* dest = Record(to);
     std::memcpy(dest + 2, source.Record(from) + 2, recordSize_ - 2);
-    for (size_t column = 0; column < kinds_.size(); ++column) {
-        if (kinds_[column] == CellKind::Plain || IsNull(to, column)) {
+    if (base == 0) {
+        // The arena was this store's first: the references hold as they are.
+        return;
+    }
+    const uint8_t* const nulls = dest + 2;
+    for (const uint32_t column : referring_) {
+        if ((nulls[column / 8] >> (column % 8)) & 1) {
             continue;
         }
         uint8_t* cell = dest + offsets_[column];

@@ -191,6 +191,8 @@ class RowStore {
     std::vector<uint32_t> offsets_;
     std::vector<CellKind> kinds_;
     std::vector<uint32_t> variants_;
+    // The text and adVariant columns: those whose cells may refer to the arena.
+    std::vector<uint32_t> referring_;
     size_t recordSize_ = 2;
     size_t rows_ = 0;
     std::vector<FillablePtr<uint8_t>> blocks_;

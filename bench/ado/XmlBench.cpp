@@ -1,5 +1,6 @@
 // Load and save of order-like recordsets beside their baselines, in one run:
-//   Load/N        RowsetReader::Load of the saved bytes (a copy, parse, rows, parse freed)
+//   Load/N        RowsetReader::Load of the saved bytes (taken in as they are read, parse,
+//                 rows, parse freed)
 //   Parse*/N      the same bytes through one XML library alone (pugixml as the reader uses
 //                 it; expat and libxml2 for comparison)
 //   Save/N        RowsetWriter::SaveFile (temporary file, fsync, rename)
