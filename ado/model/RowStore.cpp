@@ -127,9 +127,10 @@ void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t 
 
 void RowStore::DropRecordsBefore(RowId row) {
     size_t offset;
-    const size_t keep = row < rows_ ? BlockOf(row, offset) : blocks_.size();
-    for (size_t block = 0; block < keep; ++block) {
-        blocks_[block].reset();
+    size_t block = row < rows_ ? BlockOf(row, offset) : blocks_.size();
+    // The blocks freed before are the first ones, so a call for every row costs a test.
+    while (block > 0 && blocks_[block - 1]) {
+        blocks_[--block].reset();
     }
 }
 

@@ -51,7 +51,8 @@ class RowStore {
     void CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base);
     // Frees the memory of whole record blocks before `row`: a store being moved into
     // another, whose records before `row` are read no more. Nothing but its arena, its count
-    // and the records from `row`'s block on may be used afterwards.
+    // and the records from `row`'s block on may be used afterwards. Cheap enough to call for
+    // every record copied.
     void DropRecordsBefore(RowId row);
     // The same for one column: its value (or null) of record `from` over record `to`.
     void CopyCell(RowId to, size_t column, const RowStore& source, RowId from);

@@ -145,7 +145,6 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
     RowStore& from = half.rows.Current();
     // The second's text moves over as it is; only its records are copied, and each block of
     // them is freed once copied, so the two never stand whole side by side.
-    constexpr RowId kDropEvery = RowId{1} << 15;
     size_t base = 0;
     for (RowId row = 0; row < half.count; ++row) {
         const RowId to = rowset.AppendStoredRow(status);
@@ -156,9 +155,7 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
         }
         rowset.Current().CopyAdopted(to, from, row, base);
         rowset.Current().SetFlags(to, from.Flags(row));
-        if ((row + 1) % kDropEvery == 0) {
-            from.DropRecordsBefore(row + 1);
-        }
+        from.DropRecordsBefore(row + 1);
     }
     pos = half.stop;
     contentEnd_ = half.content.size();

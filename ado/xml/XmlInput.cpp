@@ -79,6 +79,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether a declared encoding names the text's own: UTF-16 or UTF-8 (ASCII being UTF-8).
+bool NamesTheEncoding(std::string_view encoding, bool utf16) {
+    return utf16 ? EqualsNoCase(encoding, "utf-16") || EqualsNoCase(encoding, "unicode") ||
+                       EqualsNoCase(encoding, "utf-16le") || EqualsNoCase(encoding, "utf-16be")
+                 : EqualsNoCase(encoding, "utf-8") || EqualsNoCase(encoding, "us-ascii") ||
+                       EqualsNoCase(encoding, "ascii");
+}
+
 // The encoding an XML declaration names, or "" when there is none.
 std::string_view DeclaredEncoding(std::string_view text) {
     if (text.substr(0, 5) != "<?xml") {
@@ -169,12 +177,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
     }
     const std::string_view encoding = DeclaredEncoding(Text());
     if (!encoding.empty()) {
-        const bool ok =
-            utf16 ? EqualsNoCase(encoding, "utf-16") || EqualsNoCase(encoding, "unicode") ||
-                        EqualsNoCase(encoding, "utf-16le") || EqualsNoCase(encoding, "utf-16be")
-                  : EqualsNoCase(encoding, "utf-8") || EqualsNoCase(encoding, "us-ascii") ||
-                        EqualsNoCase(encoding, "ascii");
-        if (!ok) {
+        if (!NamesTheEncoding(encoding, utf16)) {
             return AdoResult::Failure(AdoError::NotARecordset,
                                       "the declared encoding '" + std::string(encoding) +
                                           "' does not match the text or is not supported");
@@ -194,8 +197,8 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
 
 bool XmlInput::DecodeLazily(size_t size, Refill source, size_t window) {
     Clear();
-    if (size <= 2 * window || !source) {
-        // Small enough to read whole.
+    if (window < 4 || size <= 2 * window || !source) {
+        // Small enough to read whole (or windows too small to hold a byte-order mark).
         return false;
     }
     text_ = std::make_unique_for_overwrite<char[]>(size + 1);
@@ -205,28 +208,24 @@ bool XmlInput::DecodeLazily(size_t size, Refill source, size_t window) {
     lazy_ = true;
     window_ = window;
     // The head, then the tail (the data section's end and what follows it), each a window.
-    headFilled_ = std::min(window, size);
-    tailFrom_ = size - std::min(window, size - headFilled_);
+    headFilled_ = window;
+    tailFrom_ = size - window;
     if (!Fetch(0, headFilled_) || !Fetch(tailFrom_, size)) {
         return false;
     }
     const auto b0 = static_cast<uint8_t>(text_[0]);
-    const auto b1 = size >= 2 ? static_cast<uint8_t>(text_[1]) : uint8_t{1};
+    const auto b1 = static_cast<uint8_t>(text_[1]);
     if (b0 == 0 || b1 == 0 || b0 == 0xFF || b0 == 0xFE) {
         return false;
     }
-    if (size >= 3 && std::memcmp(text_.get(), "\xEF\xBB\xBF", 3) == 0) {
+    if (std::memcmp(text_.get(), "\xEF\xBB\xBF", 3) == 0) {
         begin_ = 3;
-    }
-    if (headFilled_ < begin_ + 3) {
-        return false;
     }
     // Text() offsets from here on.
     headFilled_ -= begin_;
     tailFrom_ -= begin_;
     const std::string_view encoding = DeclaredEncoding(Text().substr(0, headFilled_));
-    if (!encoding.empty() && !EqualsNoCase(encoding, "utf-8") &&
-        !EqualsNoCase(encoding, "us-ascii") && !EqualsNoCase(encoding, "ascii")) {
+    if (!encoding.empty() && !NamesTheEncoding(encoding, false)) {
         return false;
     }
     // The head may declare namespaces (the root does); the rest of the text may not.
