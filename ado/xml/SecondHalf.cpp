@@ -21,7 +21,13 @@ size_t& RowReader::RowsFromSecondThread() {
 size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
                                 size_t& rows) {
     ScannedTag tag;
-    rows = 0;
+    // Counted here and told once: `rows` lies beside what the first thread reads for every
+    // row, and a write to it each row would take that memory from the first thread's cache.
+    size_t count = 0;
+    const auto told = [&](size_t at) {
+        rows = count;
+        return at;
+    };
     if (input_.CanRefill()) {
         // Should the first thread give up before it meets this one, what this one gave back
         // is read again for it.
@@ -30,7 +36,7 @@ size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const Rows
     Reach(content);
     while (true) {
         if (!SkipSpaceAhead(pos, content)) {
-            return pos;
+            return told(pos);
         }
         ReleaseBefore(pos);
         const size_t quickStart = pos;
@@ -38,21 +44,21 @@ size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const Rows
                              QuickRow(content, pos, layout, RowStatus::Unchanged, quick)) {
             if (!quick) {
                 // Back to the row's start: the first thread reads it and reports it.
-                return quickStart;
+                return told(quickStart);
             }
-            ++rows;
+            ++count;
             continue;
         }
         if (pos >= content.size() || content[pos] != '<' ||
             !TagScanner::Scan(content, pos, tag, attributes_, expected_) ||
             tag.Type != ScannedTag::Kind::Empty || !IsRowName(tag.Name, layout)) {
-            return pos;
+            return told(pos);
         }
         const RowId row = layout.Target->AppendStoredRow(RowStatus::Unchanged);
         if (!StoreRow(attributes_, tag.Name.data(), layout, row, RowMode::Full, 0)) {
-            return pos;
+            return told(pos);
         }
-        ++rows;
+        ++count;
         pos = tag.End;
     }
 }
