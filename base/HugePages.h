@@ -28,6 +28,15 @@ void AdviseHugePages(void* data, size_t size);
 // as zeros afterwards (advice only: pages not given back stay, which is correct, only larger).
 void GiveBackHugePages(const char* begin, const char* end);
 
+// Moves the memory of the huge page at `from` to the one at `to`, both aligned and inside
+// mappings (what `to` held is dropped), and leaves `from` as GiveBackHugePages leaves it:
+// memory filled and read once serves again elsewhere without the system clearing a fresh
+// page. false where the system cannot: `from` is then as it was and `to` fresh memory.
+// Throws std::bad_alloc when not even that can be had.
+bool MoveHugePage(char* from, char* to);
+// How many pages MoveHugePage has moved (for the tests, which check that memory is reused).
+size_t HugePagesMoved();
+
 // Memory about to be filled, uninitialised: from 1 MiB on it is whole 2 MiB pages, aligned
 // and advised, so every 2 MiB of it costs one fault, and given back to the system as soon as
 // it is freed. Throws std::bad_alloc.

@@ -115,7 +115,7 @@ class RowReader {
     // meet, and then goes on in the second's region.
     void ReleaseBefore(size_t pos) {
         if (pos >= nextRelease_ && region_ != XmlInput::kNoRegion) {
-            input_.Release(region_, pos);
+            input_.Release(region_, pos, input_.Lazy() ? &cursor_ : nullptr);
             nextRelease_ = pos + kReleaseStretch;
         }
     }

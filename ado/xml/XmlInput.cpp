@@ -161,7 +161,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
             Utf16ToUtf8Bytes(std::string_view(bytes.get() + 2, size - 2), b0 == 0xFE);
         bytes.reset();
         size_ = utf8.size();
-        text_ = std::make_unique_for_overwrite<char[]>(size_ + 1);
+        text_.reset(new char[size_ + 1]);
         std::memcpy(text_.get(), utf8.data(), size_);
         utf16 = true;
         converted_ = true;
@@ -172,7 +172,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
             return AdoResult::Failure(AdoError::NotARecordset,
                                       "UTF-16 text needs a byte-order mark");
         }
-        text_ = std::move(bytes);
+        text_.reset(bytes.release());
         size_ = size;
     }
     const std::string_view encoding = DeclaredEncoding(Text());
@@ -201,8 +201,9 @@ bool XmlInput::DecodeLazily(size_t size, Refill source, size_t window) {
         // Small enough to read whole (or windows too small to hold a byte-order mark).
         return false;
     }
-    text_ = std::make_unique_for_overwrite<char[]>(size + 1);
-    AdviseHugePages(text_.get(), size + 1);
+    // Its own mapping of whole huge pages, so that Release and Fill can move them.
+    text_ = std::unique_ptr<char[], XmlTextFree>(MakeFillable<char>(size + 1).release(),
+                                                 XmlTextFree{true});
     size_ = size;
     refill_ = std::move(source);
     lazy_ = true;
@@ -260,19 +261,55 @@ size_t XmlInput::CharacterAt(size_t at) const {
     return at;
 }
 
-bool XmlInput::Fetch(size_t from, size_t to) const {
-    return from >= to || refill_(from, text_.get() + from, to - from);
+bool XmlInput::Fetch(size_t from, size_t to, Cursor* cursor) const {
+    if (from >= to) {
+        return true;
+    }
+    char* const at = text_.get() + from;
+    // No one has written the whole pages of the stretch yet.
+    for (const char* page = HugePageUp(at);
+         cursor && cursor->KeptCount > 0 && page + kHugePageBytes <= at + (to - from);
+         page += kHugePageBytes) {
+        char* const kept = cursor->Kept[--cursor->KeptCount];
+        if (!MoveHugePage(kept, const_cast<char*>(page))) {
+            GiveBackHugePages(kept, kept + kHugePageBytes);
+        }
+    }
+    return refill_(from, at, to - from);
+}
+
+void XmlInput::GiveBackKept(Cursor& cursor) {
+    for (; cursor.KeptCount > 0; --cursor.KeptCount) {
+        char* const kept = cursor.Kept[cursor.KeptCount - 1];
+        GiveBackHugePages(kept, kept + kHugePageBytes);
+    }
 }
 
 bool XmlInput::Fill(Cursor& cursor, size_t upTo) const {
-    const size_t to = std::min({upTo, cursor.Limit, tailFrom_});
+    // To a huge page's boundary less than a window away, before `upTo` rather than after, so
+    // that every stretch starts on one and is whole pages, which can be pages given back
+    // behind (see Fetch), one at a time as they are given back.
+    const char* const text = text_.get() + begin_;
+    size_t end = upTo;
+    if (upTo < Text().size()) {
+        const size_t into = static_cast<size_t>((text + upTo) - HugePageDown(text + upTo));
+        if (into > 0 && into < window_ && upTo - into > cursor.Filled) {
+            end = upTo - into;
+        } else if (into > 0 && kHugePageBytes - into < window_) {
+            end = upTo + (kHugePageBytes - into);
+        }
+    }
+    const size_t to = std::min({end, cursor.Limit, tailFrom_});
     if (cursor.Filled >= tailFrom_ || to <= cursor.Filled) {
         return true;
     }
-    if (!Fetch(begin_ + cursor.Filled, begin_ + to)) {
+    if (!Fetch(begin_ + cursor.Filled, begin_ + to, &cursor)) {
         return false;
     }
     cursor.Filled = to;
+    if (Done(cursor)) {
+        GiveBackKept(cursor);
+    }
     // A cursor that reaches the last window checks the character cut there, whose end the
     // window holds; any other stretch ends its check before a character cut at its end.
     const size_t checked = to == tailFrom_
@@ -568,6 +605,14 @@ size_t XmlInput::OffsetOf(const char* position) const {
     return std::string_view::npos;
 }
 
+void XmlTextFree::operator()(char* text) const {
+    if (Fillable) {
+        FillableFree()(text);
+    } else {
+        delete[] text;
+    }
+}
+
 void XmlInput::Clear() {
     document_.reset();
     text_.reset();
@@ -655,7 +700,7 @@ size_t XmlInput::OpenRegion(size_t from) {
     return regions_.size() - 1;
 }
 
-void XmlInput::Release(size_t region, size_t upTo) {
+void XmlInput::Release(size_t region, size_t upTo, Cursor* keepFor) {
     const std::lock_guard<std::mutex> held(releaseLock_);
     const std::string_view text = Text();
     if (region >= regions_.size() || upTo > text.size() || upTo <= regions_[region].End) {
@@ -672,7 +717,13 @@ void XmlInput::Release(size_t region, size_t upTo) {
     const char* first = std::max(r.PagesBegin, r.PagesEnd);
     const char* last = HugePageDown(text.data() + end);
     if (last > first) {
-        GiveBackHugePages(first, last);
+        for (const char* page = first; page < last; page += kHugePageBytes) {
+            if (lazy_ && keepFor && !Done(*keepFor) && keepFor->KeptCount < keepFor->Kept.size()) {
+                keepFor->Kept[keepFor->KeptCount++] = const_cast<char*>(page);
+            } else {
+                GiveBackHugePages(page, page + kHugePageBytes);
+            }
+        }
         r.PagesEnd = last;
     }
 }

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,13 @@
 
 // The namespaces of the format (and anything else).
 enum class XmlNs { None, Schema, DataType, Rowset, RowsetSchema, Other };
+
+// How XmlInput frees its text: the caller's bytes or a conversion of them (delete[]), or
+// the fillable buffer (base/HugePages) that a lazy reading fills.
+struct XmlTextFree {
+    bool Fillable = false;
+    void operator()(char* text) const;
+};
 
 class XmlInput {
   public:
@@ -88,8 +97,11 @@ class XmlInput {
     static constexpr size_t kNoRegion = static_cast<size_t>(-1);
     size_t OpenRegion(size_t from);
     // Gives back the region's text up to the line start before `upTo`: its caller will read
-    // nothing there again. Safe beside a thread reading Text() outside the region.
-    void Release(size_t region, size_t upTo);
+    // nothing there again. Safe beside a thread reading Text() outside the region. With the
+    // cursor of its caller's lazily read text, a page or two of it are kept for the cursor's
+    // next Fill, which moves them ahead (while the cursor has text left to fill).
+    struct Cursor;
+    void Release(size_t region, size_t upTo, Cursor* keepFor = nullptr);
     // Where a region's text can be read again: `offset` and `size` in the bytes Decode was
     // given. Only for text that was not converted from UTF-16.
     using Refill = std::function<bool(size_t offset, char* to, size_t size)>;
@@ -118,6 +130,11 @@ class XmlInput {
         size_t Filled = 0;
         size_t Checked = 0;
         size_t Limit = 0;
+        // Huge pages given back behind the cursor's reader, still in memory, that its next
+        // stretches are fetched into (see Release): the input is read into memory it reuses,
+        // which the system neither clears nor faults in again.
+        std::array<char*, 2> Kept{};
+        size_t KeptCount = 0;
     };
     // A cursor from Text()[from] on, to fill no further than `limit`.
     Cursor OpenCursor(size_t from, size_t limit) const;
@@ -125,8 +142,9 @@ class XmlInput {
     size_t FilledEnd(const Cursor& cursor) const {
         return cursor.Filled >= tailFrom_ ? Text().size() : cursor.Filled;
     }
-    // Fetches and checks the cursor's text up to `upTo` (or its limit). false as for
-    // DecodeLazily. Safe beside other threads filling other cursors.
+    // Fetches and checks the cursor's text up to `upTo` (or its limit), or to a huge page's
+    // boundary less than a window before or after it. false as for DecodeLazily. Safe beside
+    // other threads filling other cursors.
     bool Fill(Cursor& cursor, size_t upTo) const;
     // The end of the first window, which holds the document's start.
     size_t HeadEnd() const { return headFilled_; }
@@ -154,8 +172,14 @@ class XmlInput {
     // Masks the run of NULs at text[from] (not past `to`) and marks it: the offset after it.
     static size_t MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks);
     AdoResult CheckParsed(const pugi::xml_parse_result& parsed, size_t base);
-    // Fetches text_[from, to) from the source; false when it fails.
-    bool Fetch(size_t from, size_t to) const;
+    // Fetches text_[from, to) from the source, into the pages the cursor kept where it has
+    // any; false when it fails.
+    bool Fetch(size_t from, size_t to, Cursor* cursor = nullptr) const;
+    // Whether the cursor has filled all it may.
+    bool Done(const Cursor& cursor) const {
+        return cursor.Filled >= std::min(cursor.Limit, tailFrom_);
+    }
+    static void GiveBackKept(Cursor& cursor);
     // Checks Text()[from, to) of lazily read text, `from` a character's start: UTF-8, no NUL,
     // and no "xmlns" unless `lastXmlns` takes the last one's offset in text_. With
     // `cutAtEnd` a character cut at `to` is left for the next stretch. The end checked, or
@@ -168,7 +192,7 @@ class XmlInput {
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
 
-    std::unique_ptr<char[]> text_;
+    std::unique_ptr<char[], XmlTextFree> text_;
     size_t size_ = 0;
     // Where the document starts in text_ (after a UTF-8 byte-order mark).
     size_t begin_ = 0;

@@ -10,6 +10,7 @@
 #include "ado/xml/DataReader.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "base/HugePages.h"
 #include "test_xml_support.h"
 #include "tests/support/TempFolder.h"
 
@@ -244,6 +245,34 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
     std::string saved;
     ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
     EXPECT_EQ(saved, Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size()).Text);
+}
+
+// Text read as it goes is filled into the pages given back behind the readers (moved, not
+// cleared and faulted in again): what they read from those pages is what the whole text
+// holds, characters cut at every page's end included.
+TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
+    // Some 26 MB in rows of every UTF-8 length: a dozen huge pages, or half as many a thread.
+    const std::string bytes = Document(WideRows(0, 200000) + Rows(0, 300000));
+    ASSERT_GT(bytes.size(), size_t{24} << 20);
+    const std::string whole = Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size()).Text;
+    for (const size_t twoThreadsFrom : {static_cast<size_t>(-1), RowsetReader::kTwoThreadsFrom}) {
+        SCOPED_TRACE(twoThreadsFrom);
+        const size_t moved = HugePagesMoved();
+        const Outcome read = Read(bytes, twoThreadsFrom);
+        EXPECT_TRUE(read.AsItWent);
+        EXPECT_EQ(read.Text, whole);
+        EXPECT_GT(HugePagesMoved(), moved);
+    }
+    // A file's stretches are read into them by the system.
+    const size_t moved = HugePagesMoved();
+    const TempFolder folder;
+    Rowset fromFile;
+    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("large.xml", bytes), fromFile).Ok());
+    EXPECT_TRUE(RowsetReader::ReadAsItWent());
+    EXPECT_GT(HugePagesMoved(), moved);
+    std::string saved;
+    ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
+    EXPECT_EQ(saved, whole);
 }
 
 // A row that declares a namespace of its own sends the data section to the parser, which
