@@ -85,29 +85,59 @@ void RowStore::CopyRecord(RowId to, const RowStore& source, RowId from) {
     }
 }
 
-size_t RowStore::AdoptArena(RowStore& source) {
+RowId RowStore::AppendAll(RowStore& source) {
+    const RowId first = static_cast<RowId>(rows_);
     const size_t base = arena_.size();
     for (ArenaBlock& block : source.arena_) {
         arena_.push_back(std::move(block));
     }
     source.arena_.clear();
     source.smallBlock_ = kNoBlock;
-    return base;
+    // A whole block of source's, copied: its pages are in memory already.
+    FillablePtr<uint8_t> copied;
+    const size_t count = source.rows_;
+    for (size_t row = 0; row < count;) {
+        size_t from;
+        const size_t sourceBlock = BlockOf(static_cast<RowId>(row), from);
+        size_t to;
+        const size_t block = BlockOf(static_cast<RowId>(rows_), to);
+        if (block == blocks_.size()) {
+            blocks_.push_back(copied && BlockRows(block) == kRowsPerBlock
+                                  ? std::move(copied)
+                                  : MakeFillable<uint8_t>(BlockRows(block) * recordSize_));
+        }
+        const size_t n =
+            std::min({BlockRows(sourceBlock) - from, BlockRows(block) - to, count - row});
+        uint8_t* const dest = blocks_[block].get() + to * recordSize_;
+        std::memcpy(dest, source.blocks_[sourceBlock].get() + from * recordSize_, n * recordSize_);
+        if (base != 0) {
+            // Else the arena was this store's first: the references hold as they are.
+            for (size_t i = 0; i < n; ++i) {
+                MoveReferences(dest + i * recordSize_, base);
+            }
+        }
+        rows_ += n;
+        row += n;
+        if (from + n == BlockRows(sourceBlock) || row == count) {
+            if (!copied && BlockRows(sourceBlock) == kRowsPerBlock) {
+                copied = std::move(source.blocks_[sourceBlock]);
+            } else {
+                source.blocks_[sourceBlock].reset();
+            }
+        }
+    }
+    source.blocks_.clear();
+    source.rows_ = 0;
+    return first;
 }
 
-void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base) {
-    uint8_t* dest = Record(to);
-    std::memcpy(dest + 2, source.Record(from) + 2, recordSize_ - 2);
-    if (base == 0) {
-        // The arena was this store's first: the references hold as they are.
-        return;
-    }
-    const uint8_t* const nulls = dest + 2;
+void RowStore::MoveReferences(uint8_t* record, size_t base) const {
+    const uint8_t* const nulls = record + 2;
     for (const uint32_t column : referring_) {
         if ((nulls[column / 8] >> (column % 8)) & 1) {
             continue;
         }
-        uint8_t* cell = dest + offsets_[column];
+        uint8_t* cell = record + offsets_[column];
         // A text cell is its reference; a variant cell holds one for a string payload.
         size_t at = 0;
         if (kinds_[column] == CellKind::Variant) {
@@ -122,15 +152,6 @@ void RowStore::CopyAdopted(RowId to, const RowStore& source, RowId from, size_t 
         std::memcpy(&ref, cell + at, sizeof ref);
         ref.Block += static_cast<uint32_t>(base);
         std::memcpy(cell + at, &ref, sizeof ref);
-    }
-}
-
-void RowStore::DropRecordsBefore(RowId row) {
-    size_t offset;
-    size_t block = row < rows_ ? BlockOf(row, offset) : blocks_.size();
-    // The blocks freed before are the first ones, so a call for every row costs a test.
-    while (block > 0 && blocks_[block - 1]) {
-        blocks_[--block].reset();
     }
 }
 

@@ -43,17 +43,12 @@ class RowStore {
     // Copies the values of record `from` of `source` (same layout) over record `to`, text
     // included; `to` keeps its status and flags.
     void CopyRecord(RowId to, const RowStore& source, RowId from);
-    // Takes over every arena block of `source`, which is left with no text; returns the
-    // number to add to the references of records copied from `source` with CopyAdopted.
-    size_t AdoptArena(RowStore& source);
-    // As CopyRecord, for a source whose arena this store adopted at `base`: the text stays
-    // where it is, only the references move.
-    void CopyAdopted(RowId to, const RowStore& source, RowId from, size_t base);
-    // Frees the memory of whole record blocks before `row`: a store being moved into
-    // another, whose records before `row` are read no more. Nothing but its arena, its count
-    // and the records from `row`'s block on may be used afterwards. Cheap enough to call for
-    // every record copied.
-    void DropRecordsBefore(RowId row);
+    // Moves every record of `source` (same layout) to the end of this store, text, status and
+    // flags included, and returns the first: source's arena blocks are taken over, its
+    // records copied a block at a time and each of its record blocks freed, or reused for
+    // this store's next, once copied, so that the two never stand whole side by side.
+    // `source` is left with no rows.
+    RowId AppendAll(RowStore& source);
     // The same for one column: its value (or null) of record `from` over record `to`.
     void CopyCell(RowId to, size_t column, const RowStore& source, RowId from);
 
@@ -172,6 +167,8 @@ class RowStore {
         return blocks_[block].get() + offset * recordSize_;
     }
     TextRef CopyBytesFrom(const RowStore& source, TextRef ref);
+    // Adds `base` to the arena block of every reference the record holds.
+    void MoveReferences(uint8_t* record, size_t base) const;
     // Gives a copied cell its own copy of the arena bytes it refers to.
     void OwnBytes(uint8_t* cell, size_t column, const RowStore& source);
     size_t CellBytes(size_t column) const {

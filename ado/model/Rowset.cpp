@@ -189,6 +189,23 @@ RowId Rowset::AppendStoredRow(RowStatus status) {
     return NewRecord(status);
 }
 
+RowId Rowset::AppendStoredRows(Rowset& from, RowStatus status) {
+    EnsureLayout();
+    const RowId first = current_.AppendAll(from.current_);
+    from = Rowset();
+    if (status == RowStatus::Unchanged && !visibleValid_) {
+        return first;
+    }
+    for (RowId row = first; row < StoredCount(); ++row) {
+        // Unchanged, so visible, as NewRecord leaves a row before its status is set.
+        if (visibleValid_) {
+            visible_.push_back(row);
+        }
+        SetStatus(row, status);
+    }
+    return first;
+}
+
 AdoResult Rowset::DeleteRow(RowId row) {
     switch (Status(row)) {
         case RowStatus::Inserted:

@@ -153,6 +153,10 @@ class Rowset {
     // update, fill the original values, call KeepOriginal (the row becomes Modified with those
     // as its original), then store the new values and MarkAssigned each written column.
     RowId AppendStoredRow(RowStatus status);
+    // Moves every row of `from` (the same fields, its rows Unchanged and pending nothing) to
+    // the end, each then in `status` as AppendStoredRow would give it; `from` keeps no row.
+    // Returns the first.
+    RowId AppendStoredRows(Rowset& from, RowStatus status);
     void KeepOriginal(RowId row);
     void MarkAssigned(RowId row, size_t column);
 

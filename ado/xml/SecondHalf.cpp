@@ -147,22 +147,9 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
         gaveUpBeforeSecond_ = true;
         return false;
     }
-    Rowset& rowset = *layout.Target;
-    RowStore& from = half.rows.Current();
-    // The second's text moves over as it is; only its records are copied, and each block of
-    // them is freed once copied, so the two never stand whole side by side.
-    size_t base = 0;
-    for (RowId row = 0; row < half.count; ++row) {
-        const RowId to = rowset.AppendStoredRow(status);
-        if (row == 0) {
-            // After the first row: a rowset lays its store out at its first row, which would
-            // drop text taken over before.
-            base = rowset.Current().AdoptArena(from);
-        }
-        rowset.Current().CopyAdopted(to, from, row, base);
-        rowset.Current().SetFlags(to, from.Flags(row));
-        from.DropRecordsBefore(row + 1);
-    }
+    // The second's text moves over as it is; its records are copied a block at a time, each
+    // freed once copied, so the two never stand whole side by side.
+    layout.Target->AppendStoredRows(half.rows, status);
     pos = half.stop;
     contentEnd_ = half.content.size();
     cursor_ = half.reader.cursor_;
@@ -172,8 +159,6 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
     region_ = half.reader.region_;
     nextRelease_ = half.reader.nextRelease_;
     rowsFromSecondThread = half.count;
-    // The copies are made; the second's rows need not wait for the end of the load.
-    half.rows = Rowset();
     return true;
 }
 
