@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -131,9 +132,134 @@ std::string SystemCodeset() {
     return cs;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at text[i], or 0 where none starts (a stray continuation
+// byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut sequence).
+size_t SequenceAt(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0 || i + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // The second byte's range where the lead alone does not rule out what is not allowed.
+    const unsigned char second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+// The UTF-8 bytes of `text` when it is UTF-16 throughout (every surrogate in a pair), else
+// npos; and the bytes themselves into `out`, which has room for them.
+size_t Utf8BytesOfUtf16(std::u16string_view text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            bytes += 3;
+        } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            return std::string_view::npos;
+        }
+    }
+    return bytes;
+}
+
+void WriteUtf8(std::u16string_view utf16, char* out) {
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        uint32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
+        }
+        if (cp < 0x80) {
+            *out++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (cp >> 6));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (cp >> 12));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xF0 | (cp >> 18));
+            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+}
+
+}  // namespace
+
+size_t Utf16UnitsOfUtf8(std::string_view text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = SequenceAt(text, i);
+        if (length == 0) {
+            return std::string_view::npos;
+        }
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+void WriteUtf16(std::string_view utf8, char16_t* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = in + utf8.size();
+    while (in < end) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++in;
+        } else if (lead < 0xE0) {
+            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+            in += 2;
+        } else if (lead < 0xF0) {
+            *out++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) |
+                                           (in[2] & 0x3F));
+            in += 3;
+        } else {
+            const uint32_t cp = ((lead & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) |
+                                ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
+            *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            in += 4;
+        }
+    }
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
     if (IsAscii(text)) {
         return std::u16string(text.begin(), text.end());
+    }
+    // Well-formed text (nearly all of it) without a conversion descriptor; iconv decides
+    // about the rest, as it always has.
+    if (const size_t units = Utf16UnitsOfUtf8(text); units != std::string_view::npos) {
+        std::u16string out(units, u'\0');
+        WriteUtf16(text, out.data());
+        return out;
     }
     static const char16_t kReplacement = u'\uFFFD';
     std::string bytes =
@@ -150,6 +276,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         for (size_t i = 0; i < text.size(); ++i) {
             out[i] = static_cast<char>(text[i]);
         }
+        return out;
+    }
+    if (const size_t bytes = Utf8BytesOfUtf16(text); bytes != std::string_view::npos) {
+        std::string out(bytes, '\0');
+        WriteUtf8(text, out.data());
         return out;
     }
     return Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2,

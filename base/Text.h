@@ -3,6 +3,7 @@
 // strings are UTF-16. These convert at the boundary. Bytes that do not decode become
 // U+FFFD (and characters the codeset cannot hold become '?') rather than being dropped.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ std::string Utf16ToAnsi(std::u16string_view text);
 // UTF-8 <-> UTF-16 independent of the locale, for file formats that fix their encoding.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same conversion into a caller's buffer, so that an automation string is the only
+// allocation: the UTF-16 units of `text` when it is UTF-8 throughout (npos when it is not,
+// for Utf8ToUtf16 to decide), and the units themselves into `out`, which has room for them.
+size_t Utf16UnitsOfUtf8(std::string_view text);
+void WriteUtf16(std::string_view utf8, char16_t* out);
 
 // The codeset of the current process locale, as iconv names it ("UTF-8", "ISO-8859-1", ...).
 std::string SystemCodeset();

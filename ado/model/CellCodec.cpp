@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
@@ -102,8 +103,21 @@ std::string BstrToUtf8(BSTR b) {
 }
 
 AdoResult AllocString(std::string_view utf8, VARIANT* out) {
-    const std::u16string wide = Utf8ToUtf16(utf8);
-    BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    // Written straight into the string, which is then the only allocation, for the text
+    // the store holds (UTF-8 throughout); anything else is decoded as everywhere else.
+    const size_t units = Utf16UnitsOfUtf8(utf8);
+    BSTR b = nullptr;
+    if (units != std::string_view::npos) {
+        b = units <= std::numeric_limits<UINT>::max()
+                ? SysAllocStringLen(nullptr, static_cast<UINT>(units))
+                : nullptr;
+        if (b) {
+            WriteUtf16(utf8, b);
+        }
+    } else {
+        const std::u16string wide = Utf8ToUtf16(utf8);
+        b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
     if (!b) {
         AdoResult r;
         r.Code = E_OUTOFMEMORY;
