@@ -29,28 +29,6 @@ void GiveBackHugePages(const char* begin, const char* end) {
 
 namespace {
 
-std::atomic<size_t> pagesMoved{0};
-
-}  // namespace
-
-bool MoveHugePage(char* from, char* to) {
-    // The page tables move (one entry for a huge page) and `from` stays mapped, empty.
-    if (mremap(from, kHugePageBytes, kHugePageBytes,
-               MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED) {
-        pagesMoved.fetch_add(1, std::memory_order_relaxed);
-        return true;
-    }
-    // The system may have dropped the mapping at `to` before it failed.
-    if (mmap(to, kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-             -1, 0) == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    AdviseHugePages(to, kHugePageBytes);
-    return false;
-}
-
-namespace {
-
 // Before every fillable block: how to give it back. A block of a megabyte or more is a
 // mapping of its own, so that freeing it gives its memory back to the system at once (the
 // C library keeps large freed blocks once it has seen a few, and its heap per thread cannot
@@ -64,6 +42,7 @@ static_assert(sizeof(FillableHeader) <= kHeaderBytes &&
               kHeaderBytes % alignof(std::max_align_t) == 0);
 
 std::atomic<size_t> mappedBytes{0};
+std::atomic<size_t> pagesMoved{0};
 
 FillableHeader* HeaderOf(void* p) {
     return reinterpret_cast<FillableHeader*>(static_cast<char*>(p) - kHeaderBytes);
@@ -119,6 +98,22 @@ void FillableFree::operator()(void* p) const noexcept {
     }
     mappedBytes.fetch_sub(header.Length, std::memory_order_relaxed);
     munmap(header.Mapping, header.Length);
+}
+
+bool MoveHugePage(char* from, char* to) {
+    // The page tables move (one entry for a huge page) and `from` stays mapped, empty.
+    if (mremap(from, kHugePageBytes, kHugePageBytes,
+               MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED) {
+        pagesMoved.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    // The system may have dropped the mapping at `to` before it failed.
+    if (mmap(to, kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+             -1, 0) == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    AdviseHugePages(to, kHugePageBytes);
+    return false;
 }
 
 size_t HugePagesMoved() {

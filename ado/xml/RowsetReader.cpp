@@ -135,7 +135,7 @@ AdoResult LoadWhole(XmlInput& input, Rowset& built) {
 enum class Reading { Usual, ByParser };
 
 // `refill` reads the input's bytes again (see XmlInput::SetRefill).
-AdoResult LoadBytes(std::unique_ptr<char[]> bytes, size_t size, Rowset& out, Reading reading,
+AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading reading,
                     size_t twoThreadsFrom, XmlInput::Refill refill) {
     DataReader::ForgetSecondThread();
     XmlInput input;
@@ -225,8 +225,7 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading, size_t 
             return *r;
         }
     }
-    auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
-    AdviseHugePages(copy.get(), bytes.size() + 1);
+    FillablePtr<char> copy = MakeFillable<char>(bytes.size() + 1);
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
@@ -282,8 +281,7 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t re
     }
     // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
     // that shrank while it was read gives what it still held.
-    auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-    AdviseHugePages(bytes.get(), size + 1);
+    FillablePtr<char> bytes = MakeFillable<char>(size + 1);
     size_t done = 0;
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());

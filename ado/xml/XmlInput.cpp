@@ -148,7 +148,7 @@ bool XmlnsAt(const uint8_t* text, size_t at, size_t to) {
 
 }  // namespace
 
-AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t twoThreadsFrom) {
+AdoResult XmlInput::Decode(FillablePtr<char> bytes, size_t size, size_t twoThreadsFrom) {
     Clear();
     if (size == 0) {
         return AdoResult::Failure(AdoError::NotARecordset, "the source is empty");
@@ -161,7 +161,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
             Utf16ToUtf8Bytes(std::string_view(bytes.get() + 2, size - 2), b0 == 0xFE);
         bytes.reset();
         size_ = utf8.size();
-        text_.reset(new char[size_ + 1]);
+        text_ = MakeFillable<char>(size_ + 1);
         std::memcpy(text_.get(), utf8.data(), size_);
         utf16 = true;
         converted_ = true;
@@ -172,7 +172,7 @@ AdoResult XmlInput::Decode(std::unique_ptr<char[]> bytes, size_t size, size_t tw
             return AdoResult::Failure(AdoError::NotARecordset,
                                       "UTF-16 text needs a byte-order mark");
         }
-        text_.reset(bytes.release());
+        text_ = std::move(bytes);
         size_ = size;
     }
     const std::string_view encoding = DeclaredEncoding(Text());
@@ -202,8 +202,7 @@ bool XmlInput::DecodeLazily(size_t size, Refill source, size_t window) {
         return false;
     }
     // Its own mapping of whole huge pages, so that Release and Fill can move them.
-    text_ = std::unique_ptr<char[], XmlTextFree>(MakeFillable<char>(size + 1).release(),
-                                                 XmlTextFree{true});
+    text_ = MakeFillable<char>(size + 1);
     size_ = size;
     refill_ = std::move(source);
     lazy_ = true;
@@ -603,14 +602,6 @@ size_t XmlInput::OffsetOf(const char* position) const {
         return copyFrom_ + static_cast<size_t>(position - copy_.data());
     }
     return std::string_view::npos;
-}
-
-void XmlTextFree::operator()(char* text) const {
-    if (Fillable) {
-        FillableFree()(text);
-    } else {
-        delete[] text;
-    }
 }
 
 void XmlInput::Clear() {

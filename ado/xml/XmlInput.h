@@ -23,16 +23,10 @@
 
 #include "ado/model/AdoResult.h"
 #include "ado/xml/NulMarks.h"
+#include "base/HugePages.h"
 
 // The namespaces of the format (and anything else).
 enum class XmlNs { None, Schema, DataType, Rowset, RowsetSchema, Other };
-
-// How XmlInput frees its text: the caller's bytes or a conversion of them (delete[]), or
-// the fillable buffer (base/HugePages) that a lazy reading fills.
-struct XmlTextFree {
-    bool Fillable = false;
-    void operator()(char* text) const;
-};
 
 class XmlInput {
   public:
@@ -41,7 +35,7 @@ class XmlInput {
     // byte-order mark, a declared encoding that is not the text's, or bytes that are not
     // UTF-8 (overlong forms included) in a text without a UTF-16 byte-order mark. May throw
     // std::bad_alloc. A text of `twoThreadsFrom` bytes or more is checked by two threads.
-    AdoResult Decode(std::unique_ptr<char[]> bytes, size_t size,
+    AdoResult Decode(FillablePtr<char> bytes, size_t size,
                      size_t twoThreadsFrom = static_cast<size_t>(-1));
 
     // The decoded document, byte-order mark removed (NULs masked).
@@ -192,7 +186,7 @@ class XmlInput {
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
 
-    std::unique_ptr<char[], XmlTextFree> text_;
+    FillablePtr<char> text_;
     size_t size_ = 0;
     // Where the document starts in text_ (after a UTF-8 byte-order mark).
     size_t begin_ = 0;
