@@ -10,6 +10,13 @@ if(PEDIDOS_WARNINGS_AS_ERRORS)
   target_compile_options(pedidos_warnings INTERFACE -Werror)
 endif()
 
+# The libraries are shared, and GCC would otherwise let another library replace any function
+# one of them calls in itself: every such call through the PLT, none inlined. Nothing here
+# replaces a library's function (clang assumes this already).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-semantic-interposition)
+endif()
+
 # The installed layout. Programs go to bin/; the shared libraries, the bundled component and its
 # registration file to one private folder, lib/<multiarch>/pedidos/, whatever the prefix, so an
 # installation into a temporary prefix is laid out as the Debian package is.

@@ -3,6 +3,7 @@
 // most files are like this, and reading them without an attribute list halves their cost.
 
 #include <algorithm>
+#include <span>
 
 #include "ado/xml/RowReader.h"
 #include "ado/xml/ValueParser.h"
@@ -27,7 +28,9 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     const char* const text = content.data();
     const ExpectedName* const expected = quickNames_.data();
     const size_t columns = quickNames_.size();
-    quick_.clear();
+    // Columns come in the schema's order, so a row has at most one value for each.
+    QuickValue* const values = quick_.data();
+    size_t count = 0;
     size_t i = pos + 1 + name.size();
     size_t next = 0;
     size_t end = 0;
@@ -72,7 +75,7 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
         if (valueEnd >= n) {
             return false;
         }
-        quick_.push_back({column, begin, valueEnd, reference});
+        values[count++] = {column, begin, valueEnd, reference};
         next = column + 1;
         i = valueEnd + 1;
     }
@@ -83,21 +86,20 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     const RowId row = rowset.AppendStoredRow(status);
     RowStore::RecordCells cells = rowset.Current().Cells(row);
     pos = end;
-    for (const QuickValue& v : quick_) {
+    for (const QuickValue& v : std::span(values, count)) {
         const std::string_view written(text + v.Begin, v.End - v.Begin);
         std::string_view value = written;
         if (v.Reference && !input_.Value(written, scratch_, value, why_)) {
             result = AdoResult::Failure(AdoError::NotARecordset, why_);
             return true;
         }
-        if (!ValueParser::StoreAs(quickForms_[v.Column], rowset.Field(v.Column), value, cells,
-                                  v.Column, why_)) {
+        if (!quickStorers_[v.Column](rowset.Field(v.Column), value, cells, v.Column, why_)) {
             result = BadValue(layout, v.Column, written, value, why_);
             return true;
         }
     }
     const RowStore& store = rowset.Current();
-    for (const size_t column : Required(layout)) {
+    for (const size_t column : quickRequired_) {
         if (store.IsNull(row, column)) {
             result = MissingValue(layout, column, element);
             return true;

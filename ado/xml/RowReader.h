@@ -18,6 +18,7 @@
 #include "ado/model/AdoResult.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/TagScanner.h"
+#include "ado/xml/ValueParser.h"
 #include "ado/xml/XmlInput.h"
 
 namespace row_reader {
@@ -162,7 +163,7 @@ class RowReader {
     std::vector<TagAttribute> attributes_;
     std::vector<TagAttribute> original_;
     std::vector<TagAttribute> changes_;
-    // QuickRow's values: column and place in the text.
+    // QuickRow's values, one a column at most: column and place in the text.
     struct QuickValue {
         size_t Column;
         size_t Begin;
@@ -182,9 +183,11 @@ class RowReader {
     // them is no XML name, so that only the parser decides about such a row).
     std::vector<ExpectedName> expectedNames_;
     const std::vector<ExpectedName>* expected_ = nullptr;
-    // The same names with "='" after them, and each column's cell form, for QuickRow.
+    // The same names with "='" after them, each column's storer and the columns that may
+    // not be null, for QuickRow.
     std::vector<ExpectedName> quickNames_;
-    std::vector<CellForm> quickForms_;
+    std::vector<ValueParser::CellStorer> quickStorers_;
+    std::vector<size_t> quickRequired_;
     std::unique_ptr<SecondHalf> second_;
     bool gaveUpBeforeSecond_ = false;
     // Where the content this thread reads ends: the second's start until they meet, then the

@@ -5,6 +5,7 @@
 
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/RowReader.h"
+#include "ado/xml/ValueParser.h"
 
 namespace row_reader {
 
@@ -28,17 +29,19 @@ bool RowReader::FillAhead(size_t pos, std::string_view& content) {
 void RowReader::SetExpected(const RowsetLayout& layout) {
     expectedNames_.clear();
     quickNames_.clear();
-    quickForms_.clear();
+    quickStorers_.clear();
     expected_ = &expectedNames_;
     for (size_t column = 0; column < layout.AttributeNames.size(); ++column) {
         const std::string& name = layout.AttributeNames[column];
         expectedNames_.emplace_back(name);
         quickNames_.emplace_back(name, "='");
-        quickForms_.push_back(FormOf(layout.Target->Field(column).Type));
+        quickStorers_.push_back(ValueParser::StorerFor(FormOf(layout.Target->Field(column).Type)));
         if (!name.empty() && !TagScanner::IsName(name)) {
             expected_ = nullptr;
         }
     }
+    quick_.resize(quickNames_.size());
+    quickRequired_ = Required(layout);
 }
 
 std::optional<AdoResult> RowReader::ParseRest(std::string_view content, size_t& pos, int depth,

@@ -1,5 +1,6 @@
 #include "ado/xml/TagScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -85,7 +86,9 @@ size_t FindQuoteOrAmpersand(const char* text, size_t i, size_t n, char quote) {
 ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
     : padded_(name), nameSize_(name.size()), size_(name.size() + follows.size()) {
     padded_ += follows;
-    padded_.resize((size_ + 7) / 8 * 8, '\0');
+    padded_.resize(std::max<size_t>((size_ + 7) / 8 * 8, 8), '\0');
+    first_ = Word(padded_.data());
+    firstMask_ = size_ >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size_)) - 1;
 }
 
 size_t TagScanner::ValueEndFrom(const char* text, size_t pos, size_t n, char quote) {

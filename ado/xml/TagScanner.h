@@ -45,18 +45,20 @@ class ExpectedName {
         if (available < padded_.size()) {
             return available >= size_ && std::memcmp(text, padded_.data(), size_) == 0;
         }
-        const size_t whole = size_ / 8 * 8;
-        for (size_t k = 0; k < whole; k += 8) {
-            if (Word(text + k) != Word(padded_.data() + k)) {
+        // The first word decides nearly always: a name of up to six letters is in it whole.
+        if (((Word(text) ^ first_) & firstMask_) != 0) {
+            return false;
+        }
+        for (size_t k = 8; k < size_; k += 8) {
+            const uint64_t difference = Word(text + k) ^ Word(padded_.data() + k);
+            // The last word's first few bytes only count (little-endian).
+            const uint64_t mask =
+                size_ - k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * (size_ - k))) - 1;
+            if ((difference & mask) != 0) {
                 return false;
             }
         }
-        if (whole == size_) {
-            return true;
-        }
-        // The last bytes, as one word of which only the first few count (little-endian).
-        const uint64_t mask = (uint64_t{1} << (8 * (size_ - whole))) - 1;
-        return ((Word(text + whole) ^ Word(padded_.data() + whole)) & mask) == 0;
+        return true;
     }
 
   private:
@@ -69,6 +71,9 @@ class ExpectedName {
     std::string padded_;
     size_t nameSize_ = 0;
     size_t size_ = 0;
+    // The first word of padded_, and which of its bytes count.
+    uint64_t first_ = 0;
+    uint64_t firstMask_ = 0;
 };
 
 struct ScannedTag {

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
 #include "ado/model/FieldRules.h"
@@ -272,23 +276,41 @@ namespace {
 
 // "yyyy-mm-ddThh:mm:ss", the form ADO writes for whole seconds, read at fixed places.
 bool ParsePlainTimestamp(std::string_view text, DbTimestamp& out) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':') {
+    if (text.size() != 19 || text[16] != ':') {
         return false;
     }
-    unsigned digits[14];
-    static constexpr int kPlaces[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    unsigned bad = 0;
-    for (int k = 0; k < 14; ++k) {
-        digits[k] = static_cast<unsigned>(static_cast<unsigned char>(text[kPlaces[k]]) - '0');
-        bad |= digits[k] > 9 ? 1u : 0u;
-    }
-    if (bad != 0) {
+#ifdef __SSE2__
+    // The first sixteen bytes at once: digits but for the four separators.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine);
+    const __m128i separators =
+        _mm_setr_epi8(0, 0, 0, 0, '-', 0, 0, '-', 0, 0, 'T', 0, 0, ':', 0, 0);
+    const __m128i atSeparator = _mm_setr_epi8(0, 0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i fits =
+        _mm_or_si128(_mm_andnot_si128(atSeparator, isDigit),
+                     _mm_and_si128(atSeparator, _mm_cmpeq_epi8(block, separators)));
+    if (_mm_movemask_epi8(fits) != 0xFFFF) {
         return false;
     }
-    auto two = [&](int k) { return static_cast<uint16_t>(digits[k] * 10 + digits[k + 1]); };
-    const int year = static_cast<int>(digits[0] * 1000 + digits[1] * 100 + two(2));
-    out = DbTimestamp{static_cast<int16_t>(year), two(4), two(6), two(8), two(10), two(12), 0};
+    constexpr int kDigitsLeft[] = {17, 18};
+#else
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':') {
+        return false;
+    }
+    constexpr int kDigitsLeft[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+#endif
+    for (const int k : kDigitsLeft) {
+        if (text[k] < '0' || text[k] > '9') {
+            return false;
+        }
+    }
+    auto two = [&](int k) {
+        return static_cast<uint16_t>((text[k] - '0') * 10 + (text[k + 1] - '0'));
+    };
+    const int year = two(0) * 100 + two(2);
+    out = DbTimestamp{static_cast<int16_t>(year), two(5), two(8), two(11), two(14), two(17), 0};
     return year >= 1 && DateParts::IsValid(out);
 }
 
@@ -454,61 +476,107 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore::
     return StoreAs(FormOf(field.Type), field, text, cells, column, why);
 }
 
-bool ValueParser::StoreAs(CellForm form, const FieldDef& field, std::string_view text,
-                          RowStore::RecordCells& cells, size_t column, std::string& why) {
+namespace {
+
+template <class T>
+bool StoreIntegerCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                      size_t column, std::string& why) {
+    return StoreInteger<T>(text, cells, column, why);
+}
+
+// The cells whose text one of the format's readers parses, as a storer.
+template <class T, bool (*Parse)(std::string_view, T&), const char* Expected>
+bool StoreParsedCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                     size_t column, std::string& why) {
+    return StoreParsed(Parse, Expected, text, cells, column, why);
+}
+
+constexpr char kExpectedSingle[] = "a finite single-precision number";
+constexpr char kExpectedDouble[] = "a finite number";
+constexpr char kExpectedCurrency[] =
+    "a currency amount from -922337203685477.5808 to 922337203685477.5807";
+constexpr char kExpectedBoolean[] = "True or False";
+constexpr char kExpectedDate[] = "a date written yyyy-mm-dd";
+constexpr char kExpectedTime[] = "a time written hh:mm:ss";
+constexpr char kExpectedGuid[] = "a GUID in braces";
+
+bool StoreBinaryCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                     size_t column, std::string&) {
+    StoreBinary(text, cells, column);
+    return true;
+}
+
+bool StoreVariantCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                      size_t column, std::string&) {
+    StoreVariantText(text, cells, column);
+    return true;
+}
+
+bool StoreChapterCell(const FieldDef&, std::string_view, RowStore::RecordCells&, size_t,
+                      std::string& why) {
+    why = "child rows, not an attribute";
+    return false;
+}
+
+bool StoreTextCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                   size_t column, std::string&) {
+    cells.PutText(column, text);
+    return true;
+}
+
+}  // namespace
+
+ValueParser::CellStorer ValueParser::StorerFor(CellForm form) {
     switch (form) {
         case CellForm::I1:
-            return StoreInteger<int8_t>(text, cells, column, why);
+            return &StoreIntegerCell<int8_t>;
         case CellForm::I2:
-            return StoreInteger<int16_t>(text, cells, column, why);
+            return &StoreIntegerCell<int16_t>;
         case CellForm::I4:
-            return StoreInteger<int32_t>(text, cells, column, why);
+            return &StoreIntegerCell<int32_t>;
         case CellForm::I8:
-            return StoreInteger<int64_t>(text, cells, column, why);
+            return &StoreIntegerCell<int64_t>;
         case CellForm::UI1:
-            return StoreInteger<uint8_t>(text, cells, column, why);
+            return &StoreIntegerCell<uint8_t>;
         case CellForm::UI2:
-            return StoreInteger<uint16_t>(text, cells, column, why);
+            return &StoreIntegerCell<uint16_t>;
         case CellForm::UI4:
-            return StoreInteger<uint32_t>(text, cells, column, why);
+            return &StoreIntegerCell<uint32_t>;
         case CellForm::UI8:
-            return StoreInteger<uint64_t>(text, cells, column, why);
+            return &StoreIntegerCell<uint64_t>;
         case CellForm::R4:
-            return StoreParsed(&ParseSingle, "a finite single-precision number", text, cells,
-                               column, why);
+            return &StoreParsedCell<float, &ValueParser::ParseSingle, kExpectedSingle>;
         case CellForm::R8:
-            return StoreParsed(&ParseDouble, "a finite number", text, cells, column, why);
+            return &StoreParsedCell<double, &ValueParser::ParseDouble, kExpectedDouble>;
         case CellForm::Currency:
-            return StoreParsed(&ParseCurrency,
-                               "a currency amount from -922337203685477.5808 to "
-                               "922337203685477.5807",
-                               text, cells, column, why);
+            return &StoreParsedCell<CY, &ValueParser::ParseCurrency, kExpectedCurrency>;
         case CellForm::Boolean:
-            return StoreParsed(&ParseBoolean, "True or False", text, cells, column, why);
+            return &StoreParsedCell<VARIANT_BOOL, &ValueParser::ParseBoolean, kExpectedBoolean>;
         case CellForm::Decimal:
-            return StoreDecimal(field, text, cells, column, why);
+            return &StoreDecimal;
         case CellForm::Date:
         case CellForm::DbTimestamp:
         case CellForm::FileTime:
-            return StoreDateTime(field, text, cells, column, why);
+            return &StoreDateTime;
         case CellForm::DbDate:
-            return StoreParsed(&ParseDate, "a date written yyyy-mm-dd", text, cells, column, why);
+            return &StoreParsedCell<DbDate, &ValueParser::ParseDate, kExpectedDate>;
         case CellForm::DbTime:
-            return StoreParsed(&ParseTime, "a time written hh:mm:ss", text, cells, column, why);
+            return &StoreParsedCell<DbTime, &ValueParser::ParseTime, kExpectedTime>;
         case CellForm::Guid:
-            return StoreParsed(&TextForms::ParseGuid, "a GUID in braces", text, cells, column, why);
+            return &StoreParsedCell<GUID, &TextForms::ParseGuid, kExpectedGuid>;
         case CellForm::Binary:
-            StoreBinary(text, cells, column);
-            return true;
+            return &StoreBinaryCell;
         case CellForm::Variant:
-            StoreVariantText(text, cells, column);
-            return true;
+            return &StoreVariantCell;
         case CellForm::Chapter:
-            why = "child rows, not an attribute";
-            return false;
+            return &StoreChapterCell;
         case CellForm::Text:
             break;
     }
-    cells.PutText(column, text);
-    return true;
+    return &StoreTextCell;
+}
+
+bool ValueParser::StoreAs(CellForm form, const FieldDef& field, std::string_view text,
+                          RowStore::RecordCells& cells, size_t column, std::string& why) {
+    return StorerFor(form)(field, text, cells, column, why);
 }

@@ -23,6 +23,10 @@ class ValueParser {
     [[nodiscard]] static bool StoreAs(CellForm form, const FieldDef& field, std::string_view text,
                                       RowStore::RecordCells& cells, size_t column,
                                       std::string& why);
+    // What StoreAs does for one form, for a caller that stores many cells of a column.
+    using CellStorer = bool (*)(const FieldDef& field, std::string_view text,
+                                RowStore::RecordCells& cells, size_t column, std::string& why);
+    [[nodiscard]] static CellStorer StorerFor(CellForm form);
 
     [[nodiscard]] static bool ParseInt64(std::string_view text, int64_t& out);
     [[nodiscard]] static bool ParseUInt64(std::string_view text, uint64_t& out);

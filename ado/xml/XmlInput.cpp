@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "ado/xml/PlainBytes.h"
 #include "ado/xml/Utf8Check.h"
 #include "base/HugePages.h"
 
@@ -35,6 +36,51 @@ void AppendUtf8(uint32_t cp, std::string& out) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// AppendUtf8 into a buffer with room; returns the end of what it wrote.
+char* PutUtf8(uint32_t cp, char* out) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Copies text[i, n) up to the next '&' to `out` and moves i to the '&' or n; returns the end
+// of what it copied. `out` lies at most i bytes into a buffer of n, so that a whole block
+// stored there, of which only the bytes before the '&' count, stays inside it.
+char* CopyToAmpersand(const char* text, size_t& i, size_t n, char* out) {
+#ifdef __SSE2__
+    const __m128i ampersands = _mm_set1_epi8('&');
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, ampersands));
+        if (found != 0) {
+            const auto k = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+            i += k;
+            return out + k;
+        }
+        i += 16;
+        out += 16;
+    }
+#endif
+    while (i < n && text[i] != '&') {
+        *out++ = text[i++];
+    }
+    return out;
 }
 
 // UTF-16 (after the byte-order mark) to UTF-8; an unpaired surrogate becomes U+FFFD, an odd
@@ -446,42 +492,16 @@ size_t XmlInput::MaskRun(uint8_t* text, size_t from, size_t to, size_t size, Nul
 
 size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks,
                             size_t& lastXmlns) {
-    // One pass for all three: sixteen or eight bytes at a time while they are ASCII, not NUL
-    // and not an 'x', which is nearly all of a file's markup and values.
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kHighBits = 0x8080808080808080;
-    constexpr uint64_t kExes = kOnes * 'x';
-#ifdef __SSE2__
-    constexpr bool kSixteenAtATime = true;
-#else
-    constexpr bool kSixteenAtATime = false;
-#endif
+    // One pass for all three, which skips plain ASCII a vector at a time.
     size_t i = from;
     while (i < to) {
-#ifdef __SSE2__
-        if (i + 16 <= to) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const __m128i zeros = _mm_cmpeq_epi8(block, _mm_setzero_si128());
-            const __m128i exes = _mm_cmpeq_epi8(block, _mm_set1_epi8('x'));
-            const int stops = _mm_movemask_epi8(_mm_or_si128(block, _mm_or_si128(zeros, exes)));
-            if (stops == 0) {
-                i += 16;
-                continue;
-            }
-            // Straight to the first byte that is not plain ASCII.
-            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+        i = SkipPlainBytes(text, i, to);
+        if (i >= to) {
+            break;
         }
-#endif
-        if (i + 8 <= to && !(kSixteenAtATime && i + 16 <= to)) {
-            uint64_t word;
-            std::memcpy(&word, text + i, 8);
-            const uint64_t zeroBytes = (word - kOnes) & ~word & kHighBits;
-            const uint64_t exes = word ^ kExes;
-            const uint64_t exBytes = (exes - kOnes) & ~exes & kHighBits;
-            if (((word & kHighBits) | zeroBytes | exBytes) == 0) {
-                i += 8;
-                continue;
-            }
+        if (text[i] != 0 && text[i] < 0x80 && text[i] != 'x') {
+            ++i;
+            continue;
         }
         if (text[i] == 0) {
             i = MaskRun(text, i, to, size, marks);
@@ -780,47 +800,37 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
         out = scratch;
         return true;
     }
-    scratch.clear();
-    scratch.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
+    // What a value reads as is never longer than it is written (a reference is longer than
+    // the character it stands for), so it is written into the scratch in place.
+    if (scratch.size() < length) {
+        scratch.resize(length);
+    }
+    char* const start = scratch.data();
+    char* o = start;
+    size_t i = 0;
+    while (i < length) {
         if (!hasNul) {
-            // The text up to the next reference at once.
-            const void* next = std::memchr(raw + i, '&', length - i);
-            const size_t stop =
-                next ? static_cast<size_t>(static_cast<const char*>(next) - raw) : length;
-            scratch.append(raw + i, stop - i);
-            i = stop;
+            o = CopyToAmpersand(raw, i, length, o);
             if (i == length) {
                 break;
             }
-        }
-        const char c = raw[i];
-        if (c == kMaskedNul && hasNul && nuls_.Test(base + i)) {
-            scratch.push_back('\0');
+        } else if (raw[i] != '&') {
+            const char c = raw[i];
+            *o++ = c == kMaskedNul && nuls_.Test(base + i) ? '\0' : c;
+            ++i;
             continue;
         }
-        if (c != '&') {
-            scratch.push_back(c);
-            continue;
+        size_t semi = i + 1;
+        while (semi < length && raw[semi] != ';') {
+            ++semi;
         }
-        const char* semi = static_cast<const char*>(std::memchr(raw + i, ';', length - i));
-        if (!semi) {
+        if (semi == length) {
             why = "an '&' that starts no character reference at " + Where(raw + i);
             return false;
         }
-        const std::string_view name(raw + i + 1, static_cast<size_t>(semi - raw - i - 1));
+        const std::string_view name(raw + i + 1, semi - i - 1);
         uint32_t cp = 0;
-        if (name == "lt") {
-            cp = '<';
-        } else if (name == "gt") {
-            cp = '>';
-        } else if (name == "amp") {
-            cp = '&';
-        } else if (name == "apos") {
-            cp = '\'';
-        } else if (name == "quot") {
-            cp = '"';
-        } else if (name.size() >= 2 && name[0] == '#') {
+        if (name.size() >= 2 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             if (digits.empty() || digits.size() > 8) {
@@ -845,15 +855,25 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
                 why = "a character reference to no character at " + Where(raw + i);
                 return false;
             }
+        } else if (name == "lt") {
+            cp = '<';
+        } else if (name == "gt") {
+            cp = '>';
+        } else if (name == "amp") {
+            cp = '&';
+        } else if (name == "apos") {
+            cp = '\'';
+        } else if (name == "quot") {
+            cp = '"';
         } else {
             why = "a reference to the undeclared entity '" + std::string(name) + "' at " +
                   Where(raw + i);
             return false;
         }
-        AppendUtf8(cp, scratch);
-        i = static_cast<size_t>(semi - raw);
+        o = PutUtf8(cp, o);
+        i = semi + 1;
     }
-    out = scratch;
+    out = std::string_view(start, static_cast<size_t>(o - start));
     return true;
 }
 

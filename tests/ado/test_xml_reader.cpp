@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
@@ -232,6 +233,29 @@ TEST(ReaderForms, ReadEveryCharacterReferenceAndRawControls) {
     EXPECT_EQ(ValueText(rowset, 0, 1), "'''\"&<>\u00e9\u00e9\U0001F600");
     EXPECT_EQ(ValueText(rowset, 1, 1), "a\tb\r\nc\x01\x1f");
     EXPECT_EQ(rowset.Current().Text(2, 1), std::string_view("nul\0here", 8));
+
+    // A reference at every place of a value longer than the blocks its plain text is copied
+    // in, and one beside a NUL, each read in place of what it stands for.
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKL";
+    std::string rows;
+    std::vector<std::string> expected;
+    for (size_t at = 0; at <= plain.size(); ++at) {
+        rows += "<z:row ID='" + std::to_string(at) + "' V='" + plain.substr(0, at) + "&#xE9;" +
+                plain.substr(at) + "&lt;'/>\n";
+        expected.push_back(plain.substr(0, at) + "\u00e9" + plain.substr(at) + "<");
+    }
+    constexpr char kNulRow[] = "<z:row ID='99' V='a\0&amp;\0b'/>";
+    rows += std::string(kNulRow, sizeof kNulRow - 1);
+    Rowset placed;
+    const AdoResult read =
+        RowsetReader::Load(Document("dt:type='string' dt:maxLength='99'", rows), placed);
+    ASSERT_TRUE(read.Ok()) << read.Detail;
+    ASSERT_EQ(placed.StoredCount(), expected.size() + 1);
+    for (size_t row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(ValueText(placed, static_cast<RowId>(row), 1), expected[row]) << row;
+    }
+    EXPECT_EQ(placed.Current().Text(static_cast<RowId>(expected.size()), 1),
+              std::string_view("a\0&\0b", 5));
 }
 
 TEST(ReaderForms, ReadUtf16StreamsOfEitherByteOrder) {
@@ -312,6 +336,18 @@ TEST(ReaderValues, DateTimesInEveryForm) {
                       std::make_tuple(c.value.Year, c.value.Month, c.value.Day, c.value.Hour,
                                       c.value.Minute, c.value.Second, c.value.Fraction))
                 << c.text;
+        }
+    }
+    // The form ADO writes with any one place spoiled: a letter, or a digit where a
+    // separator stands.
+    const std::string plain = "2024-01-02T03:04:05";
+    for (size_t at = 0; at < plain.size(); ++at) {
+        const bool separator = plain[at] < '0' || plain[at] > '9';
+        for (const char c : separator ? std::string("0/") : std::string("a:/")) {
+            std::string spoiled = plain;
+            spoiled[at] = c;
+            DbTimestamp out{};
+            EXPECT_FALSE(ValueParser::ParseTimestamp(spoiled, out)) << spoiled;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ado/xml/PlainBytes.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "ado/xml/TagScanner.h"
@@ -212,3 +213,31 @@ TEST(TagScan, ReadingStraightGivesWhatTheWholeDocumentGives) {
 }
 
 }  // namespace
+
+// The check of a text skips plain ASCII in vectors; whatever it must look at one byte at a
+// time (a byte that is not ASCII, a NUL, the "xm" of "xmlns") is never skipped, wherever it
+// stands in a vector, and nothing else stops it before the last few bytes.
+TEST(PlainBytes, StopAtEveryByteTheCheckMustSee) {
+    const std::string stops[] = {"\xC3\xA9", std::string(1, '\0'), "xm", "\xF0\x9F\x98\x80"};
+    for (const std::string& stop : stops) {
+        for (size_t at = 0; at < 100; ++at) {
+            std::string text(at, 'a');
+            // Plain text around it, an 'x' without an 'm' among it.
+            for (size_t k = 0; k < text.size(); k += 7) {
+                text[k] = 'x';
+            }
+            text += stop + std::string(100, 'b');
+            const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+            size_t i = 0;
+            while (i < at) {
+                const size_t next = SkipPlainBytes(bytes, i, text.size());
+                ASSERT_LE(next, at) << "passed the stop at " << at;
+                i = next == i ? i + 1 : next;
+            }
+            EXPECT_EQ(SkipPlainBytes(bytes, at, text.size()), at);
+            // Past the stop only plain text, all of it skipped but the last few bytes.
+            const size_t past = at + stop.size();
+            EXPECT_GE(SkipPlainBytes(bytes, past, text.size()), text.size() - 32);
+        }
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The check of a text's bytes (UTF-8, no NUL, where "xmlns" stands) looks at one byte at a
+// time only where it must: nearly all of a file is plain ASCII, which this skips a vector at
+// a time, with the widest vectors the processor has.
+
+#include <cstddef>
+#include <cstdint>
+
+// The first offset at or after i in text[0, to) whose byte is not ASCII, is a NUL or is an
+// 'x' before an 'm'; or one among the last few bytes before `to`, which the caller then looks
+// at one by one. Never more than `to`.
+size_t SkipPlainBytes(const uint8_t* text, size_t i, size_t to);
