@@ -86,9 +86,14 @@ size_t FindQuoteOrAmpersand(const char* text, size_t i, size_t n, char quote) {
 ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
     : padded_(name), nameSize_(name.size()), size_(name.size() + follows.size()) {
     padded_ += follows;
-    padded_.resize(std::max<size_t>((size_ + 7) / 8 * 8, 8), '\0');
+    padded_.resize(std::max<size_t>((size_ + 7) / 8 * 8, 16), '\0');
+    const auto maskOf = [](size_t bytes) {
+        return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+    };
     first_ = Word(padded_.data());
-    firstMask_ = size_ >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size_)) - 1;
+    firstMask_ = maskOf(size_);
+    second_ = Word(padded_.data() + 8);
+    secondMask_ = size_ > 8 ? maskOf(size_ - 8) : 0;
 }
 
 size_t TagScanner::ValueEndFrom(const char* text, size_t pos, size_t n, char quote) {

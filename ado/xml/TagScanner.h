@@ -42,6 +42,11 @@ class ExpectedName {
     // Whether text[0, available) starts with the name and what follows it. Inline: it runs
     // for every attribute of every row.
     bool At(const char* text, size_t available) const {
+        if (available >= 16 && size_ <= 16) {
+            // Most names: two words, compared without a branch between them.
+            return (((Word(text) ^ first_) & firstMask_) |
+                    ((Word(text + 8) ^ second_) & secondMask_)) == 0;
+        }
         if (available < padded_.size()) {
             return available >= size_ && std::memcmp(text, padded_.data(), size_) == 0;
         }
@@ -71,9 +76,11 @@ class ExpectedName {
     std::string padded_;
     size_t nameSize_ = 0;
     size_t size_ = 0;
-    // The first word of padded_, and which of its bytes count.
+    // The first two words of padded_, and which of their bytes count.
     uint64_t first_ = 0;
     uint64_t firstMask_ = 0;
+    uint64_t second_ = 0;
+    uint64_t secondMask_ = 0;
 };
 
 struct ScannedTag {

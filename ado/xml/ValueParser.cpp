@@ -51,21 +51,31 @@ bool ReadDigits(std::string_view text, size_t& pos, int count, int& out) {
     return true;
 }
 
+// What an integer column takes, out of line: it is said only for a bad value.
+template <class T>
+[[gnu::cold, gnu::noinline]] void SayIntegerRange(std::string& why) {
+    if constexpr (std::is_signed_v<T>) {
+        why = "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+              std::to_string(std::numeric_limits<T>::max());
+    } else {
+        why = "an integer from 0 to " + std::to_string(std::numeric_limits<T>::max());
+    }
+}
+
 template <class T>
 bool ParseInRange(std::string_view text, T& out, std::string& why) {
     if constexpr (std::is_signed_v<T>) {
         int64_t v;
         if (!ValueParser::ParseInt64(text, v) || v < std::numeric_limits<T>::min() ||
             v > std::numeric_limits<T>::max()) {
-            why = "an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
-                  std::to_string(std::numeric_limits<T>::max());
+            SayIntegerRange<T>(why);
             return false;
         }
         out = static_cast<T>(v);
     } else {
         uint64_t v;
         if (!ValueParser::ParseUInt64(text, v) || v > std::numeric_limits<T>::max()) {
-            why = "an integer from 0 to " + std::to_string(std::numeric_limits<T>::max());
+            SayIntegerRange<T>(why);
             return false;
         }
         out = static_cast<T>(v);
@@ -113,20 +123,10 @@ bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore::Record
 
 }  // namespace
 
-bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
-    // Up to 18 plain digits, the usual spelling, need no general conversion.
-    const size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
-    if (text.size() > sign && text.size() - sign <= 18) {
-        int64_t v = 0;
-        size_t k = sign;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
-            v = v * 10 + (text[k++] - '0');
-        }
-        if (k == text.size()) {
-            out = sign ? -v : v;
-            return true;
-        }
-    }
+namespace {
+
+// Any other spelling of an integer: blanks around it, a '+', or more digits.
+[[gnu::noinline]] bool ParseSpelledInt64(std::string_view text, int64_t& out) {
     text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -138,6 +138,29 @@ bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
     }
     out = v;
     return true;
+}
+
+}  // namespace
+
+bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
+    // Up to 18 plain digits, the usual spelling, need no general conversion.
+    const size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 18) {
+        int64_t v = 0;
+        size_t k = sign;
+        for (; k < text.size(); ++k) {
+            const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+            if (digit > 9) {
+                break;
+            }
+            v = v * 10 + static_cast<int64_t>(digit);
+        }
+        if (k == text.size()) {
+            out = sign ? -v : v;
+            return true;
+        }
+    }
+    return ParseSpelledInt64(text, out);
 }
 
 bool ValueParser::ParseUInt64(std::string_view text, uint64_t& out) {
@@ -202,6 +225,15 @@ bool ValueParser::ParseSingle(std::string_view text, float& out) {
 }
 
 bool ValueParser::ParseBoolean(std::string_view text, VARIANT_BOOL& out) {
+    // The words as ADO writes them first.
+    if (text == "True") {
+        out = VARIANT_TRUE;
+        return true;
+    }
+    if (text == "False") {
+        out = VARIANT_FALSE;
+        return true;
+    }
     text = TrimBlanks(text);
     if (EqualsNoCase(text, "true") || text == "1" || text == "-1") {
         out = VARIANT_TRUE;
@@ -253,12 +285,8 @@ bool ParsePlainCurrency(std::string_view text, CY& out) {
     return true;
 }
 
-}  // namespace
-
-bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
-    if (ParsePlainCurrency(text, out)) {
-        return true;
-    }
+// Any other spelling of an amount, read as a decimal and rounded to four places.
+[[gnu::noinline]] bool ParseSpelledCurrency(std::string_view text, CY& out) {
     DECIMAL d;
     if (!DecimalValue::Parse(TrimBlanks(text), d) || !DecimalValue::Rescale(d, 4) || d.Hi32 != 0) {
         return false;
@@ -270,6 +298,12 @@ bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
     }
     out.int64 = negative ? static_cast<int64_t>(0 - d.Lo64) : static_cast<int64_t>(d.Lo64);
     return true;
+}
+
+}  // namespace
+
+bool ValueParser::ParseCurrency(std::string_view text, CY& out) {
+    return ParsePlainCurrency(text, out) || ParseSpelledCurrency(text, out);
 }
 
 namespace {
