@@ -125,19 +125,30 @@ bool StoreDecimal(const FieldDef& field, std::string_view text, RowStore::Record
 
 namespace {
 
-// Any other spelling of an integer: blanks around it, a '+', or more digits.
-[[gnu::noinline]] bool ParseSpelledInt64(std::string_view text, int64_t& out) {
+// A number's text without the blanks around it and a leading '+', which the reader allows.
+std::string_view WithoutBlanksAndPlus(std::string_view text) {
     text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
-    int64_t v;
+    return text;
+}
+
+// Whether all of `text` is one number; `out` is set only then.
+template <class T>
+bool FromWholeText(std::string_view text, T& out) {
+    T v;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
         return false;
     }
     out = v;
     return true;
+}
+
+// Any other spelling of an integer: blanks around it, a '+', or more digits.
+[[gnu::noinline]] bool ParseSpelledInt64(std::string_view text, int64_t& out) {
+    return FromWholeText(WithoutBlanksAndPlus(text), out);
 }
 
 }  // namespace
@@ -164,10 +175,7 @@ bool ValueParser::ParseInt64(std::string_view text, int64_t& out) {
 }
 
 bool ValueParser::ParseUInt64(std::string_view text, uint64_t& out) {
-    text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
+    text = WithoutBlanksAndPlus(text);
     if (!text.empty() && text.front() == '-') {
         // "-0" is zero; any other negative is out of range.
         if (text.find_first_not_of('0', 1) != std::string_view::npos || text.size() < 2) {
@@ -176,24 +184,12 @@ bool ValueParser::ParseUInt64(std::string_view text, uint64_t& out) {
         out = 0;
         return true;
     }
-    uint64_t v;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-        return false;
-    }
-    out = v;
-    return true;
+    return FromWholeText(text, out);
 }
 
 bool ValueParser::ParseDouble(std::string_view text, double& out) {
-    text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
     double v;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
-        !std::isfinite(v)) {
+    if (!FromWholeText(WithoutBlanksAndPlus(text), v) || !std::isfinite(v)) {
         return false;
     }
     out = v;
@@ -201,10 +197,7 @@ bool ValueParser::ParseDouble(std::string_view text, double& out) {
 }
 
 bool ValueParser::ParseSingle(std::string_view text, float& out) {
-    text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
+    text = WithoutBlanksAndPlus(text);
     float v;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || r.ptr != text.data() + text.size() || !std::isfinite(v)) {
