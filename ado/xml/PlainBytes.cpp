@@ -1,5 +1,6 @@
 #include "ado/xml/PlainBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __x86_64__
@@ -51,11 +52,75 @@ __attribute__((target("avx2"))) size_t SkipPlainAvx2(const uint8_t* text, size_t
     return SkipPlainSse2(text, i, to);
 }
 
+// 64 bytes a step, the matches summed as bytes and added up every 63 steps, before a byte
+// could overflow (each takes at most 4 x 63 = 252).
+size_t CountLineBreaksSse2(const char* text, size_t n) {
+    size_t count = 0;
+    size_t i = 0;
+    const __m128i breaks = _mm_set1_epi8('\n');
+    auto matches = [&](size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), breaks);
+    };
+    while (n - i >= 64) {
+        __m128i sums = _mm_setzero_si128();
+        const size_t steps = std::min<size_t>((n - i) / 64, 63);
+        for (size_t k = 0; k < steps; ++k, i += 64) {
+            const __m128i pair = _mm_add_epi8(matches(i), matches(i + 16));
+            sums = _mm_sub_epi8(sums,
+                                _mm_add_epi8(pair, _mm_add_epi8(matches(i + 32), matches(i + 48))));
+        }
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<size_t>(_mm_extract_epi16(total, 4));
+    }
+    for (; i < n; ++i) {
+        count += text[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+__attribute__((target("avx2"))) __m256i BreaksAt(const char* at, __m256i breaks) {
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), breaks);
+}
+
+// The same, 128 bytes a step.
+__attribute__((target("avx2"))) size_t CountLineBreaksAvx2(const char* text, size_t n) {
+    size_t count = 0;
+    size_t i = 0;
+    const __m256i breaks = _mm256_set1_epi8('\n');
+    while (n - i >= 128) {
+        __m256i sums = _mm256_setzero_si256();
+        const size_t steps = std::min<size_t>((n - i) / 128, 63);
+        for (size_t k = 0; k < steps; ++k, i += 128) {
+            const __m256i pair =
+                _mm256_add_epi8(BreaksAt(text + i, breaks), BreaksAt(text + i + 32, breaks));
+            sums = _mm256_sub_epi8(
+                sums, _mm256_add_epi8(pair, _mm256_add_epi8(BreaksAt(text + i + 64, breaks),
+                                                            BreaksAt(text + i + 96, breaks))));
+        }
+        const __m256i total = _mm256_sad_epu8(sums, _mm256_setzero_si256());
+        count += static_cast<size_t>(_mm256_extract_epi64(total, 0)) +
+                 static_cast<size_t>(_mm256_extract_epi64(total, 1)) +
+                 static_cast<size_t>(_mm256_extract_epi64(total, 2)) +
+                 static_cast<size_t>(_mm256_extract_epi64(total, 3));
+    }
+    return count + CountLineBreaksSse2(text + i, n - i);
+}
+
 using SkipFunction = size_t (*)(const uint8_t*, size_t, size_t);
+using CountFunction = size_t (*)(const char*, size_t);
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
 
 SkipFunction ChooseSkip() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &SkipPlainAvx2 : &SkipPlainSse2;
+    return HasAvx2() ? &SkipPlainAvx2 : &SkipPlainSse2;
+}
+
+CountFunction ChooseCount() {
+    return HasAvx2() ? &CountLineBreaksAvx2 : &CountLineBreaksSse2;
 }
 
 #else
@@ -89,5 +154,18 @@ size_t SkipPlainBytes(const uint8_t* text, size_t i, size_t to) {
     return skip(text, i, to);
 #else
     return SkipPlainWords(text, i, to);
+#endif
+}
+
+size_t CountLineBreaks(const char* text, size_t n) {
+#ifdef PEDIDOS_PLAIN_BYTES_X86
+    static const CountFunction count = ChooseCount();
+    return count(text, n);
+#else
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        count += text[i] == '\n' ? 1 : 0;
+    }
+    return count;
 #endif
 }

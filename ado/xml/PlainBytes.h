@@ -1,7 +1,8 @@
 #pragma once
-// The check of a text's bytes (UTF-8, no NUL, where "xmlns" stands) looks at one byte at a
-// time only where it must: nearly all of a file is plain ASCII, which this skips a vector at
-// a time, with the widest vectors the processor has.
+// The passes over a whole text a vector at a time, with the widest vectors the processor
+// has: the check of its bytes (UTF-8, no NUL, where "xmlns" stands), which looks at one byte
+// at a time only where it must, as nearly all of a file is plain ASCII; and the count of its
+// lines, kept for the places of errors in text already given back.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,3 +11,6 @@
 // 'x' before an 'm'; or one among the last few bytes before `to`, which the caller then looks
 // at one by one. Never more than `to`.
 size_t SkipPlainBytes(const uint8_t* text, size_t i, size_t to);
+
+// The '\n' in text[0, n).
+size_t CountLineBreaks(const char* text, size_t n);

@@ -156,36 +156,6 @@ std::string_view DeclaredEncoding(std::string_view text) {
     return decl.substr(pos + 1, close - pos - 1);
 }
 
-// The '\n' in text[0, n): 64 bytes a step, the matches summed as bytes and added up every
-// 63 steps, before a byte could overflow.
-size_t CountLineBreaks(const char* text, size_t n) {
-    size_t count = 0;
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i breaks = _mm_set1_epi8('\n');
-    auto matches = [&](size_t at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), breaks);
-    };
-    while (n - i >= 64) {
-        // Four blocks a step, each byte of `sums` taking at most 4 x 63 = 252.
-        __m128i sums = _mm_setzero_si128();
-        const size_t steps = std::min<size_t>((n - i) / 64, 63);
-        for (size_t k = 0; k < steps; ++k, i += 64) {
-            const __m128i pair = _mm_add_epi8(matches(i), matches(i + 16));
-            sums = _mm_sub_epi8(sums,
-                                _mm_add_epi8(pair, _mm_add_epi8(matches(i + 32), matches(i + 48))));
-        }
-        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
-                 static_cast<size_t>(_mm_extract_epi16(total, 4));
-    }
-#endif
-    for (; i < n; ++i) {
-        count += text[i] == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
 constexpr std::string_view kXmlns = "xmlns";
 
 bool XmlnsAt(const uint8_t* text, size_t at, size_t to) {

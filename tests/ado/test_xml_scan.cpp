@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -239,5 +240,20 @@ TEST(PlainBytes, StopAtEveryByteTheCheckMustSee) {
             const size_t past = at + stop.size();
             EXPECT_GE(SkipPlainBytes(bytes, past, text.size()), text.size() - 32);
         }
+    }
+}
+
+// Line breaks are counted in vectors whose byte counters are summed before they overflow: a
+// text of nothing but breaks, long enough for many sums, and texts of every length up to a
+// few vectors with breaks at scattered places.
+TEST(PlainBytes, CountEveryLineBreak) {
+    const std::string breaks(40'000, '\n');
+    EXPECT_EQ(CountLineBreaks(breaks.data(), breaks.size()), breaks.size());
+    std::string text;
+    for (size_t n = 0; n < 600; ++n) {
+        EXPECT_EQ(CountLineBreaks(text.data(), text.size()),
+                  static_cast<size_t>(std::count(text.begin(), text.end(), '\n')))
+            << n;
+        text += n % 7 == 0 || n % 13 == 0 ? '\n' : 'a';
     }
 }
