@@ -44,6 +44,8 @@ RowStore::RowStore(const std::vector<DataTypeEnum>& types) {
         }
     }
     recordSize_ = offset;
+    blank_.assign(recordSize_, 0);
+    std::fill_n(blank_.begin() + 2, nullBytes, uint8_t{0xFF});
 }
 
 RowStore::RowStore(RowStore&&) noexcept = default;
@@ -59,9 +61,7 @@ RowId RowStore::Append() {
         blocks_.push_back(MakeFillable<uint8_t>(BlockRows(block) * recordSize_));
     }
     const RowId row = static_cast<RowId>(rows_++);
-    uint8_t* record = Record(row);
-    std::memset(record, 0, recordSize_);
-    std::memset(record + 2, 0xFF, (offsets_.size() + 7) / 8);
+    std::memcpy(Record(row), blank_.data(), recordSize_);
     return row;
 }
 
@@ -202,7 +202,7 @@ void RowStore::PutText(RowId row, size_t column, std::string_view bytes) {
     Put(row, column, StoreBytes(bytes));
 }
 
-TextRef RowStore::StoreBytes(std::string_view bytes) {
+TextRef RowStore::StoreBytesInNewPlace(std::string_view bytes) {
     const size_t need = VarintSize(bytes.size()) + bytes.size();
     size_t target;
     if (need > kMaxArenaBlock / 4) {

@@ -129,11 +129,29 @@ class RowStore {
     // Bytes the arena and records occupy (for the memory benchmark and tests).
     size_t MemoryBytes() const;
 
-    // Arena access for the VT_BSTR payload of adVariant cells.
-    TextRef StoreBytes(std::string_view bytes);
+    // Arena access for the VT_BSTR payload of adVariant cells. Inline for the common value, a
+    // short one the current block has room for: its length is then one byte.
+    TextRef StoreBytes(std::string_view bytes) {
+        if (bytes.size() < 0x80 && smallBlock_ != kNoBlock) {
+            ArenaBlock& block = arena_[smallBlock_];
+            if (block.capacity - block.used > bytes.size()) {
+                const TextRef ref{static_cast<uint32_t>(smallBlock_),
+                                  static_cast<uint32_t>(block.used)};
+                char* out = block.data.get() + block.used;
+                *out = static_cast<char>(bytes.size());
+                std::memcpy(out + 1, bytes.data(), bytes.size());
+                block.used += 1 + bytes.size();
+                return ref;
+            }
+        }
+        return StoreBytesInNewPlace(bytes);
+    }
     std::string_view Bytes(TextRef ref) const;
 
   private:
+    // StoreBytes for a long value or one that needs a new block.
+    TextRef StoreBytesInNewPlace(std::string_view bytes);
+
     // Blocks grow from 256 rows, doubling, to 32768 rows, then stay at that size: a small
     // rowset costs a few pages, a large one never moves a record.
     static size_t BlockOf(RowId row, size_t& offset) {
@@ -192,6 +210,8 @@ class RowStore {
     // The text and adVariant columns: those whose cells may refer to the arena.
     std::vector<uint32_t> referring_;
     size_t recordSize_ = 2;
+    // A new record as Append writes it: every cell null and zero.
+    std::vector<uint8_t> blank_ = std::vector<uint8_t>(2, 0);
     size_t rows_ = 0;
     std::vector<FillablePtr<uint8_t>> blocks_;
 

@@ -98,6 +98,11 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
             return true;
         }
     }
+    // A row with every column stored has no null but where a value stores as one.
+    if (count == columns && !quickMayStoreNull_) {
+        result = AdoResult::Success();
+        return true;
+    }
     const RowStore& store = rowset.Current();
     for (const size_t column : quickRequired_) {
         if (store.IsNull(row, column)) {

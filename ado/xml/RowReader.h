@@ -188,6 +188,8 @@ class RowReader {
     std::vector<ExpectedName> quickNames_;
     std::vector<ValueParser::CellStorer> quickStorers_;
     std::vector<size_t> quickRequired_;
+    // Whether a value of one of them may store as a null (empty binary does).
+    bool quickMayStoreNull_ = false;
     std::unique_ptr<SecondHalf> second_;
     bool gaveUpBeforeSecond_ = false;
     // Where the content this thread reads ends: the second's start until they meet, then the

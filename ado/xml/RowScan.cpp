@@ -30,12 +30,15 @@ void RowReader::SetExpected(const RowsetLayout& layout) {
     expectedNames_.clear();
     quickNames_.clear();
     quickStorers_.clear();
+    quickMayStoreNull_ = false;
     expected_ = &expectedNames_;
     for (size_t column = 0; column < layout.AttributeNames.size(); ++column) {
         const std::string& name = layout.AttributeNames[column];
         expectedNames_.emplace_back(name);
         quickNames_.emplace_back(name, "='");
-        quickStorers_.push_back(ValueParser::StorerFor(FormOf(layout.Target->Field(column).Type)));
+        const CellForm form = FormOf(layout.Target->Field(column).Type);
+        quickStorers_.push_back(ValueParser::StorerFor(form));
+        quickMayStoreNull_ = quickMayStoreNull_ || form == CellForm::Binary;
         if (!name.empty() && !TagScanner::IsName(name)) {
             expected_ = nullptr;
         }
