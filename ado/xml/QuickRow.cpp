@@ -17,42 +17,34 @@ constexpr size_t kLookAhead = 4;
 
 }  // namespace
 
-bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayout& layout,
-                         RowStatus status, AdoResult& result) {
-    const size_t n = content.size();
-    const std::string_view name = rowName_;
-    if (!expected_ || name.empty() || input_.HasNuls() ||
-        content.compare(pos + 1, name.size(), name) != 0) {
-        return false;
-    }
-    const char* const text = content.data();
+// The tag's shape from text[i] (just past the row's name), storing nothing, so that
+// declining leaves no trace: its values' places into `values` (one a column at most, as
+// columns come in the schema's order), and where the tag ends; 0 to decline. Apart from
+// QuickRow, so that the little it keeps at hand stays in registers.
+size_t RowReader::QuickTag(const char* text, size_t n, size_t i, QuickValue* values,
+                           size_t& count) const {
     const ExpectedName* const expected = quickNames_.data();
     const size_t columns = quickNames_.size();
-    // Columns come in the schema's order, so a row has at most one value for each.
-    QuickValue* const values = quick_.data();
-    size_t count = 0;
-    size_t i = pos + 1 + name.size();
+    size_t found = 0;
     size_t next = 0;
-    size_t end = 0;
-    // The tag's shape first, storing nothing, so that declining leaves no trace.
     while (true) {
         if (i >= n) {
-            return false;
+            return 0;
         }
         if (text[i] == '/') {
             if (i + 1 >= n || text[i + 1] != '>') {
-                return false;
+                return 0;
             }
-            end = i + 2;
-            break;
+            count = found;
+            return i + 2;
         }
         if (!TagScanner::IsSpace(text[i])) {
-            return false;
+            return 0;
         }
         ++i;
         // One space between attributes, as ADO writes them, or a line break and TABs.
         if (i < n && TagScanner::IsSpace(text[i])) {
-            i = TagScanner::SkipSpace(content, i);
+            i = TagScanner::SkipSpace(std::string_view(text, n), i);
         }
         if (i < n && text[i] == '/') {
             continue;
@@ -67,17 +59,35 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
         }
         // A name spelled otherwise, or a value in double quotes, is the general path's.
         if (column == columns || expected[column].Size() == 0) {
-            return false;
+            return 0;
         }
         const size_t begin = i + expected[column].Length();
         bool reference = false;
         const size_t valueEnd = TagScanner::ValueClose(text, begin, n, '\'', reference);
         if (valueEnd >= n) {
-            return false;
+            return 0;
         }
-        values[count++] = {column, begin, valueEnd, reference};
+        values[found++] = {column, begin, valueEnd, reference};
         next = column + 1;
         i = valueEnd + 1;
+    }
+}
+
+bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayout& layout,
+                         RowStatus status, AdoResult& result) {
+    const size_t n = content.size();
+    const std::string_view name = rowName_;
+    if (!expected_ || name.empty() || input_.HasNuls() ||
+        content.compare(pos + 1, name.size(), name) != 0) {
+        return false;
+    }
+    const char* const text = content.data();
+    const size_t columns = quickNames_.size();
+    QuickValue* const values = quick_.data();
+    size_t count = 0;
+    const size_t end = QuickTag(text, n, pos + 1 + name.size(), values, count);
+    if (end == 0) {
+        return false;
     }
 
     // The row's name as written here, for the place of an error.

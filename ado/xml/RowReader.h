@@ -84,6 +84,9 @@ class RowReader {
     // row otherwise.
     bool QuickRow(std::string_view content, size_t& pos, const RowsetLayout& layout,
                   RowStatus status, AdoResult& result);
+    // QuickRow's first part, the tag's shape (see QuickRow.cpp).
+    struct QuickValue;
+    size_t QuickTag(const char* text, size_t n, size_t i, QuickValue* values, size_t& count) const;
 
     // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
     // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
