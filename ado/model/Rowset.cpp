@@ -120,7 +120,9 @@ RowId Rowset::NewRecord(RowStatus status) {
     if (visibleValid_) {
         visible_.push_back(row);
     }
-    SetStatus(row, status);
+    if (status != RowStatus::Unchanged) {
+        SetStatus(row, status);
+    }
     return row;
 }
 

@@ -2,7 +2,7 @@
 // (null columns left out), values plain or with references, and no rs: attributes. Most rows of
 // most files are like this, and reading them without an attribute list halves their cost.
 
-#include <algorithm>
+#include <cstddef>
 #include <span>
 
 #include "ado/xml/RowReader.h"
@@ -13,7 +13,7 @@ namespace row_reader {
 namespace {
 
 // How far past the last column found the next is looked for, as the scanner looks.
-constexpr size_t kLookAhead = 4;
+constexpr std::ptrdiff_t kLookAhead = 4;
 
 }  // namespace
 
@@ -23,53 +23,54 @@ constexpr size_t kLookAhead = 4;
 // QuickRow, so that the little it keeps at hand stays in registers.
 size_t RowReader::QuickTag(const char* text, size_t n, size_t i, QuickValue* values,
                            size_t& count) const {
-    const ExpectedName* const expected = quickNames_.data();
-    const size_t columns = quickNames_.size();
-    size_t found = 0;
-    size_t next = 0;
+    const ExpectedName* const names = quickNames_.data();
+    const ExpectedName* const namesEnd = names + quickNames_.size();
+    const char* const stop = text + n;
+    const char* p = text + i;
+    QuickValue* found = values;
+    const ExpectedName* next = names;
     while (true) {
-        if (i >= n) {
+        if (p >= stop) {
             return 0;
         }
-        if (text[i] == '/') {
-            if (i + 1 >= n || text[i + 1] != '>') {
+        if (*p == '/') {
+            if (p + 1 >= stop || p[1] != '>') {
                 return 0;
             }
-            count = found;
-            return i + 2;
+            count = static_cast<size_t>(found - values);
+            return static_cast<size_t>(p + 2 - text);
         }
-        if (!TagScanner::IsSpace(text[i])) {
+        if (!TagScanner::IsSpace(*p)) {
             return 0;
         }
-        ++i;
+        ++p;
         // One space between attributes, as ADO writes them, or a line break and TABs.
-        if (i < n && TagScanner::IsSpace(text[i])) {
-            i = TagScanner::SkipSpace(std::string_view(text, n), i);
+        while (p < stop && TagScanner::IsSpace(*p)) {
+            ++p;
         }
-        if (i < n && text[i] == '/') {
+        if (p < stop && *p == '/') {
             continue;
         }
-        size_t column = columns;
-        const size_t last = std::min(columns, next + kLookAhead);
-        for (size_t k = next; k < last; ++k) {
-            if (expected[k].At(text + i, n - i)) {
-                column = k;
-                break;
-            }
+        const ExpectedName* name = next;
+        const ExpectedName* const last =
+            namesEnd - next > kLookAhead ? next + kLookAhead : namesEnd;
+        const auto available = static_cast<size_t>(stop - p);
+        while (name < last && !name->At(p, available)) {
+            ++name;
         }
         // A name spelled otherwise, or a value in double quotes, is the general path's.
-        if (column == columns || expected[column].Size() == 0) {
+        if (name == last || name->Size() == 0) {
             return 0;
         }
-        const size_t begin = i + expected[column].Length();
+        const size_t begin = static_cast<size_t>(p - text) + name->Length();
         bool reference = false;
         const size_t valueEnd = TagScanner::ValueClose(text, begin, n, '\'', reference);
         if (valueEnd >= n) {
             return 0;
         }
-        values[found++] = {column, begin, valueEnd, reference};
-        next = column + 1;
-        i = valueEnd + 1;
+        *found++ = {static_cast<size_t>(name - names), begin, valueEnd, reference};
+        next = name + 1;
+        p = text + valueEnd + 1;
     }
 }
 
