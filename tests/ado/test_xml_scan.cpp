@@ -257,3 +257,27 @@ TEST(PlainBytes, CountEveryLineBreak) {
         text += n % 7 == 0 || n % 13 == 0 ? '\n' : 'a';
     }
 }
+
+// An expected name is compared a word or two at a time: for every length around the words'
+// edges, it is found where it stands, whatever follows it, and not where any one of its bytes
+// (or the quote after it) differs, with much text after it or little.
+TEST(ExpectedNames, FoundExactlyWhereTheyStand) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string name;
+        for (size_t k = 0; k < length; ++k) {
+            name += static_cast<char>('A' + k);
+        }
+        const ExpectedName expected(name, "='");
+        for (const size_t after : {size_t{0}, size_t{1}, size_t{40}}) {
+            const std::string text = name + "='" + std::string(after, 'z');
+            EXPECT_TRUE(expected.At(text.data(), text.size())) << name << " +" << after;
+            EXPECT_FALSE(expected.At(text.data(), length + 1)) << name << " cut";
+            for (size_t k = 0; k < length + 2; ++k) {
+                std::string spoiled = text;
+                spoiled[k] = k < length ? 'a' : '"';
+                EXPECT_FALSE(expected.At(spoiled.data(), spoiled.size()))
+                    << name << " +" << after << " at " << k;
+            }
+        }
+    }
+}
