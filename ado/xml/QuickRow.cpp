@@ -3,6 +3,7 @@
 // most files are like this, and reading them without an attribute list halves their cost.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "ado/xml/RowReader.h"
@@ -97,6 +98,7 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     const RowId row = rowset.AppendStoredRow(status);
     RowStore::RecordCells cells = rowset.Current().Cells(row);
     pos = end;
+    uint64_t present = 0;
     for (const QuickValue& v : std::span(values, count)) {
         const std::string_view written(text + v.Begin, v.End - v.Begin);
         std::string_view value = written;
@@ -104,13 +106,18 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
             result = AdoResult::Failure(AdoError::NotARecordset, why_);
             return true;
         }
-        if (!quickStorers_[v.Column](rowset.Field(v.Column), value, cells, v.Column, why_)) {
+        present |= uint64_t{1} << (v.Column % 64);
+        const QuickColumn& column = quickColumns_[v.Column];
+        if (!column.Store(*column.Field, value, cells, v.Column, why_)) {
             result = BadValue(layout, v.Column, written, value, why_);
             return true;
         }
     }
-    // A row with every column stored has no null but where a value stores as one.
-    if (count == columns && !quickMayStoreNull_) {
+    // A row with every column that may not be null stored has none but where a value stores
+    // as one (the mask tells only for the first 64 columns).
+    if ((count == columns ||
+         (columns <= 64 && (present & quickRequiredMask_) == quickRequiredMask_)) &&
+        !quickMayStoreNull_) {
         result = AdoResult::Success();
         return true;
     }

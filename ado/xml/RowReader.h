@@ -186,11 +186,17 @@ class RowReader {
     // them is no XML name, so that only the parser decides about such a row).
     std::vector<ExpectedName> expectedNames_;
     const std::vector<ExpectedName>* expected_ = nullptr;
-    // The same names with "='" after them, each column's storer and the columns that may
-    // not be null, for QuickRow.
+    // The same names with "='" after them, each column's storer and field and the columns
+    // that may not be null, for QuickRow.
     std::vector<ExpectedName> quickNames_;
-    std::vector<ValueParser::CellStorer> quickStorers_;
+    struct QuickColumn {
+        ValueParser::CellStorer Store;
+        const FieldDef* Field;
+    };
+    std::vector<QuickColumn> quickColumns_;
     std::vector<size_t> quickRequired_;
+    // Their bits, for the first 64 columns.
+    uint64_t quickRequiredMask_ = 0;
     // Whether a value of one of them may store as a null (empty binary does).
     bool quickMayStoreNull_ = false;
     std::unique_ptr<SecondHalf> second_;

@@ -29,15 +29,16 @@ bool RowReader::FillAhead(size_t pos, std::string_view& content) {
 void RowReader::SetExpected(const RowsetLayout& layout) {
     expectedNames_.clear();
     quickNames_.clear();
-    quickStorers_.clear();
+    quickColumns_.clear();
     quickMayStoreNull_ = false;
     expected_ = &expectedNames_;
     for (size_t column = 0; column < layout.AttributeNames.size(); ++column) {
         const std::string& name = layout.AttributeNames[column];
         expectedNames_.emplace_back(name);
         quickNames_.emplace_back(name, "='");
-        const CellForm form = FormOf(layout.Target->Field(column).Type);
-        quickStorers_.push_back(ValueParser::StorerFor(form));
+        const FieldDef& field = layout.Target->Field(column);
+        const CellForm form = FormOf(field.Type);
+        quickColumns_.push_back({ValueParser::StorerFor(form), &field});
         quickMayStoreNull_ = quickMayStoreNull_ || form == CellForm::Binary;
         if (!name.empty() && !TagScanner::IsName(name)) {
             expected_ = nullptr;
@@ -45,6 +46,10 @@ void RowReader::SetExpected(const RowsetLayout& layout) {
     }
     quick_.resize(quickNames_.size());
     quickRequired_ = Required(layout);
+    quickRequiredMask_ = 0;
+    for (const size_t column : quickRequired_) {
+        quickRequiredMask_ |= uint64_t{1} << (column % 64);
+    }
 }
 
 std::optional<AdoResult> RowReader::ParseRest(std::string_view content, size_t& pos, int depth,

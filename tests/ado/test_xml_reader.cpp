@@ -368,6 +368,42 @@ TEST(ReaderRows, LoadPendingChangesWithTheirStates) {
     EXPECT_EQ(original.Raw().lVal, 1);
 }
 
+// A row without a value for a column that may not be null is refused however many columns
+// the rowset has: here the 67th of 70, in a row (after one that names the rows) giving only
+// the 3rd, which a check of one bit a column taken modulo 64 would mistake for it.
+TEST(ReaderRows, RefuseAMissingValueAmongManyColumns) {
+    std::string columns;
+    for (int k = 0; k < 70; ++k) {
+        const bool required = k == 66;
+        columns += "<s:AttributeType name='c" + std::to_string(k) + "' rs:number='" +
+                   std::to_string(k + 1) + "'" + (required ? "" : " rs:nullable='true'") +
+                   "><s:datatype dt:type='int' dt:maxLength='4'" +
+                   (required ? " rs:maybenull='false'" : "") + "/></s:AttributeType>\n";
+    }
+    const auto document = [&](const std::string& rows) {
+        return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+               "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+               "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+               "\txmlns:z='#RowsetSchema'>\n"
+               "<s:Schema id='RowsetSchema'>\n"
+               "<s:ElementType name='row' content='eltOnly'>\n" +
+               columns +
+               "<s:extends type='rs:rowbase'/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n" + rows +
+               "\n</rs:data>\n</xml>";
+    };
+    Rowset missing;
+    const AdoResult refused =
+        RowsetReader::Load(document("<z:row c2='1' c66='1'/>\n<z:row c2='5'/>"), missing);
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_NE(refused.Detail.find("no value for column 'c66'"), std::string::npos)
+        << refused.Detail;
+    Rowset given;
+    const AdoResult read =
+        RowsetReader::Load(document("<z:row c2='1' c66='1'/>\n<z:row c2='5' c66='7'/>"), given);
+    ASSERT_TRUE(read.Ok()) << read.Detail;
+    EXPECT_EQ(ValueText(given, 1, 66), "7");
+}
+
 TEST(ReaderRows, ReadAliasesForceNullsAndIgnoreUnknownAttributes) {
     const std::string doc = Document("dt:type='int'",
                                      "<rs:update><rs:original><z:row ID='1' s1='5'/></rs:original>"
