@@ -188,25 +188,11 @@ size_t Utf8BytesOfUtf16(std::u16string_view text) {
 
 void WriteUtf8(std::u16string_view utf16, char* out) {
     for (size_t i = 0; i < utf16.size(); ++i) {
-        uint32_t cp = utf16[i];
+        char32_t cp = utf16[i];
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
         }
-        if (cp < 0x80) {
-            *out++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (cp >> 6));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (cp >> 12));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (cp >> 18));
-            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        out = WriteUtf8CodePoint(cp, out);
     }
 }
 

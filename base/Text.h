@@ -18,6 +18,26 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // for Utf8ToUtf16 to decide), and the units themselves into `out`, which has room for them.
 size_t Utf16UnitsOfUtf8(std::string_view text);
 void WriteUtf16(std::string_view utf8, char16_t* out);
+// One code point (at most U+10FFFF) as UTF-8 into `out`, which has room for four bytes;
+// returns the end of what it wrote. Inline: readers call it for every character reference.
+inline char* WriteUtf8CodePoint(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
 
 // The codeset of the current process locale, as iconv names it ("UTF-8", "ISO-8859-1", ...).
 std::string SystemCodeset();

@@ -83,9 +83,11 @@ bool ParseInRange(std::string_view text, T& out, std::string& why) {
     return true;
 }
 
+// The storers StorerFor gives, each of ValueParser::CellStorer's shape.
+
 template <class T>
-bool StoreInteger(std::string_view text, RowStore::RecordCells& cells, size_t column,
-                  std::string& why) {
+bool StoreInteger(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                  size_t column, std::string& why) {
     T v;
     if (!ParseInRange(text, v, why)) {
         return false;
@@ -432,14 +434,14 @@ bool ValueParser::ParseTime(std::string_view text, DbTime& out) {
 
 namespace {
 
-// A cell one of the format's readers parses and that is put as it is; `expected` says what
+// A cell one of the format's readers parses and that is put as it is; `Expected` says what
 // the text should have been.
-template <class T>
-bool StoreParsed(bool (*parse)(std::string_view, T&), const char* expected, std::string_view text,
-                 RowStore::RecordCells& cells, size_t column, std::string& why) {
+template <class T, bool (*Parse)(std::string_view, T&), const char* Expected>
+bool StoreParsed(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                 size_t column, std::string& why) {
     T value;
-    if (!parse(text, value)) {
-        why = expected;
+    if (!Parse(text, value)) {
+        why = Expected;
         return false;
     }
     cells.Put(column, value);
@@ -476,7 +478,8 @@ bool StoreDateTime(const FieldDef& field, std::string_view text, RowStore::Recor
 }
 
 // ADO reads the hex pairs up to the first character that is not one.
-void StoreBinary(std::string_view text, RowStore::RecordCells& cells, size_t column) {
+bool StoreBinary(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                 size_t column, std::string&) {
     std::string bytes;
     TextForms::ParseHexPrefix(text, bytes);
     if (bytes.empty()) {
@@ -485,15 +488,18 @@ void StoreBinary(std::string_view text, RowStore::RecordCells& cells, size_t col
     } else {
         cells.PutText(column, bytes);
     }
+    return true;
 }
 
 // A variant column read from a file holds its text as a string subtype.
-void StoreVariantText(std::string_view text, RowStore::RecordCells& cells, size_t column) {
+bool StoreVariantText(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
+                      size_t column, std::string&) {
     VariantCell cell{};
     cell.Vt = VT_BSTR;
     const TextRef ref = cells.StoreBytes(text);
     std::memcpy(&cell.Payload, &ref, sizeof ref);
     cells.Put(column, cell);
+    return true;
 }
 
 }  // namespace
@@ -505,19 +511,6 @@ bool ValueParser::Store(const FieldDef& field, std::string_view text, RowStore::
 
 namespace {
 
-template <class T>
-bool StoreIntegerCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
-                      size_t column, std::string& why) {
-    return StoreInteger<T>(text, cells, column, why);
-}
-
-// The cells whose text one of the format's readers parses, as a storer.
-template <class T, bool (*Parse)(std::string_view, T&), const char* Expected>
-bool StoreParsedCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
-                     size_t column, std::string& why) {
-    return StoreParsed(Parse, Expected, text, cells, column, why);
-}
-
 constexpr char kExpectedSingle[] = "a finite single-precision number";
 constexpr char kExpectedDouble[] = "a finite number";
 constexpr char kExpectedCurrency[] =
@@ -526,18 +519,6 @@ constexpr char kExpectedBoolean[] = "True or False";
 constexpr char kExpectedDate[] = "a date written yyyy-mm-dd";
 constexpr char kExpectedTime[] = "a time written hh:mm:ss";
 constexpr char kExpectedGuid[] = "a GUID in braces";
-
-bool StoreBinaryCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
-                     size_t column, std::string&) {
-    StoreBinary(text, cells, column);
-    return true;
-}
-
-bool StoreVariantCell(const FieldDef&, std::string_view text, RowStore::RecordCells& cells,
-                      size_t column, std::string&) {
-    StoreVariantText(text, cells, column);
-    return true;
-}
 
 bool StoreChapterCell(const FieldDef&, std::string_view, RowStore::RecordCells&, size_t,
                       std::string& why) {
@@ -556,29 +537,29 @@ bool StoreTextCell(const FieldDef&, std::string_view text, RowStore::RecordCells
 ValueParser::CellStorer ValueParser::StorerFor(CellForm form) {
     switch (form) {
         case CellForm::I1:
-            return &StoreIntegerCell<int8_t>;
+            return &StoreInteger<int8_t>;
         case CellForm::I2:
-            return &StoreIntegerCell<int16_t>;
+            return &StoreInteger<int16_t>;
         case CellForm::I4:
-            return &StoreIntegerCell<int32_t>;
+            return &StoreInteger<int32_t>;
         case CellForm::I8:
-            return &StoreIntegerCell<int64_t>;
+            return &StoreInteger<int64_t>;
         case CellForm::UI1:
-            return &StoreIntegerCell<uint8_t>;
+            return &StoreInteger<uint8_t>;
         case CellForm::UI2:
-            return &StoreIntegerCell<uint16_t>;
+            return &StoreInteger<uint16_t>;
         case CellForm::UI4:
-            return &StoreIntegerCell<uint32_t>;
+            return &StoreInteger<uint32_t>;
         case CellForm::UI8:
-            return &StoreIntegerCell<uint64_t>;
+            return &StoreInteger<uint64_t>;
         case CellForm::R4:
-            return &StoreParsedCell<float, &ValueParser::ParseSingle, kExpectedSingle>;
+            return &StoreParsed<float, &ValueParser::ParseSingle, kExpectedSingle>;
         case CellForm::R8:
-            return &StoreParsedCell<double, &ValueParser::ParseDouble, kExpectedDouble>;
+            return &StoreParsed<double, &ValueParser::ParseDouble, kExpectedDouble>;
         case CellForm::Currency:
-            return &StoreParsedCell<CY, &ValueParser::ParseCurrency, kExpectedCurrency>;
+            return &StoreParsed<CY, &ValueParser::ParseCurrency, kExpectedCurrency>;
         case CellForm::Boolean:
-            return &StoreParsedCell<VARIANT_BOOL, &ValueParser::ParseBoolean, kExpectedBoolean>;
+            return &StoreParsed<VARIANT_BOOL, &ValueParser::ParseBoolean, kExpectedBoolean>;
         case CellForm::Decimal:
             return &StoreDecimal;
         case CellForm::Date:
@@ -586,15 +567,15 @@ ValueParser::CellStorer ValueParser::StorerFor(CellForm form) {
         case CellForm::FileTime:
             return &StoreDateTime;
         case CellForm::DbDate:
-            return &StoreParsedCell<DbDate, &ValueParser::ParseDate, kExpectedDate>;
+            return &StoreParsed<DbDate, &ValueParser::ParseDate, kExpectedDate>;
         case CellForm::DbTime:
-            return &StoreParsedCell<DbTime, &ValueParser::ParseTime, kExpectedTime>;
+            return &StoreParsed<DbTime, &ValueParser::ParseTime, kExpectedTime>;
         case CellForm::Guid:
-            return &StoreParsedCell<GUID, &TextForms::ParseGuid, kExpectedGuid>;
+            return &StoreParsed<GUID, &TextForms::ParseGuid, kExpectedGuid>;
         case CellForm::Binary:
-            return &StoreBinaryCell;
+            return &StoreBinary;
         case CellForm::Variant:
-            return &StoreVariantCell;
+            return &StoreVariantText;
         case CellForm::Chapter:
             return &StoreChapterCell;
         case CellForm::Text:

@@ -11,6 +11,7 @@
 #include "ado/xml/PlainBytes.h"
 #include "ado/xml/Utf8Check.h"
 #include "base/HugePages.h"
+#include "base/Text.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -21,41 +22,8 @@ namespace {
 constexpr char kMaskedNul = '\x01';
 
 void AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// AppendUtf8 into a buffer with room; returns the end of what it wrote.
-char* PutUtf8(uint32_t cp, char* out) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(WriteUtf8CodePoint(cp, bytes) - bytes));
 }
 
 // Copies text[i, n) up to the next '&' to `out` and moves i to the '&' or n; returns the end
@@ -840,7 +808,7 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
                   Where(raw + i);
             return false;
         }
-        o = PutUtf8(cp, o);
+        o = WriteUtf8CodePoint(cp, o);
         i = semi + 1;
     }
     out = std::string_view(start, static_cast<size_t>(o - start));
