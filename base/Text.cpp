@@ -132,11 +132,7 @@ std::string SystemCodeset() {
     return cs;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at text[i], or 0 where none starts (a stray continuation
-// byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut sequence).
-size_t SequenceAt(std::string_view text, size_t i) {
+size_t Utf8SequenceAt(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80) {
@@ -162,6 +158,24 @@ size_t SequenceAt(std::string_view text, size_t i) {
     }
     return length;
 }
+
+size_t FirstInvalidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        // ASCII runs are the common case; they need no decoding.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+namespace {
 
 // The UTF-8 bytes of `text` when it is UTF-16 throughout (every surrogate in a pair), else
 // npos; and the bytes themselves into `out`, which has room for them.
@@ -201,7 +215,7 @@ void WriteUtf8(std::u16string_view utf16, char* out) {
 size_t Utf16UnitsOfUtf8(std::string_view text) {
     size_t units = 0;
     for (size_t i = 0; i < text.size();) {
-        const size_t length = SequenceAt(text, i);
+        const size_t length = Utf8SequenceAt(text, i);
         if (length == 0) {
             return std::string_view::npos;
         }

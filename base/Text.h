@@ -18,6 +18,13 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // for Utf8ToUtf16 to decide), and the units themselves into `out`, which has room for them.
 size_t Utf16UnitsOfUtf8(std::string_view text);
 void WriteUtf16(std::string_view utf8, char16_t* out);
+// The length of the UTF-8 sequence at text[i] (1 for an ASCII byte), or 0 where none starts:
+// a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a
+// sequence cut short by the end of the text.
+size_t Utf8SequenceAt(std::string_view text, size_t i);
+// Where the first byte of `text` that starts no valid UTF-8 sequence is; npos when it is UTF-8
+// throughout.
+size_t FirstInvalidUtf8(std::string_view text);
 // One code point (at most U+10FFFF) as UTF-8 into `out`, which has room for four bytes;
 // returns the end of what it wrote. Inline: readers call it for every character reference.
 inline char* WriteUtf8CodePoint(char32_t cp, char* out) {

@@ -5,6 +5,7 @@
 
 #include "ado/model/DataTypes.h"
 #include "base/Exception.h"
+#include "base/QuotedInput.h"
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/Locale.h"
@@ -100,8 +101,9 @@ IntegerRange IntegerRangeOf(VARTYPE vt) {
     }
 }
 
+// Typed or pasted text, and a field's name from a file, bounded and escaped for a message.
 std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
+    return QuotedInput(text);
 }
 
 }  // namespace

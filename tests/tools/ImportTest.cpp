@@ -3,6 +3,7 @@
 // header's freedom, nulls, the locale; and every refusal naming its place and writing nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
+#include "ado/model/Rowset.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "com/Activation.h"
@@ -166,6 +168,7 @@ TEST_F(ImportTest, ValuesFollowTheLocaleAsTypingIntoTheGridDoes) {
     EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{"1|0|0|35|1/1/2000"});
 }
 
+// Every refusal names its place and quotes what the file holds bounded and escaped.
 TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
     const std::string csv = Path("data.csv");
     struct Case {
@@ -194,6 +197,31 @@ TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
         {"too long", "ID,MAYBE_TEXT\n1," + std::string(41, 'x') + "\n",
          csv + ", line 2, column 2 (MAYBE_TEXT): '" + std::string(41, 'x') +
              "' is too long for field 'MAYBE_TEXT': at most 40 characters"},
+        // Text the import does not read, and what the file holds quoted safely.
+        {"a stray byte", "ID,MAYBE_TEXT\n1,\xc3\x28\xff\n",
+         csv + ", line 2, column 2: the text is not valid UTF-8 (byte 0xC3 in '\\xc3(\\xff'); save "
+               "the file as UTF-8, or as UTF-16 with a byte-order mark"},
+        {"an overlong form in the header", "ID,MAYBE_\xC0\xAF\n",
+         csv + ", line 1, column 2: the text is not valid UTF-8 (byte 0xC0 in "
+               "'MAYBE_\\xc0\\xaf'); save the file as UTF-8, or as UTF-16 with a byte-order mark"},
+        {"an encoded surrogate on a quoted cell's second line",
+         "MAYBE_TEXT,ID\n\"a\nb\xED\xA0\x80\",1\n",
+         csv + ", line 3, column 1: the text is not valid UTF-8 (byte 0xED in "
+               "'a\\nb\\xed\\xa0\\x80'); save the file as UTF-8, or as UTF-16 with a byte-order "
+               "mark"},
+        {"UTF-16 cut short", "\xFF\xFEI\0D",
+         csv + ": the UTF-16 text ends in the middle of a character"},
+        {"UTF-16 with a lone surrogate", std::string("\xFF\xFEI\0\x00\xD8", 6),
+         csv + ": the UTF-16 text holds a surrogate without its pair (0xD800 at byte 4)"},
+        {"UTF-32", std::string("\xFF\xFE\0\0I\0\0\0", 8),
+         csv + ": the text is UTF-32, which is not read; save it as UTF-8 or UTF-16"},
+        {"terminal commands in a header cell", "ID,\x1b]0;pwned\x07\x1b[2J\n",
+         csv + ", line 1, column 2: '\\x1b]0;pwned\\x07\\x1b[2J' is not a field of the structure "
+               "(ID, MAYBE_TEXT, MAYBE_INT)"},
+        {"a huge value", "ID\n" + std::string(10 << 20, '9') + "\n",
+         csv + ", line 2, column 1 (ID): '" + std::string(60, '9') +
+             "\xE2\x80\xA6' is not a valid value for field 'ID'. The allowed range is "
+             "-2147483648 to 2147483647"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +243,92 @@ TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
         EXPECT_EQ(e.Message, Path("missing.csv") + ": No such file or directory");
     }
     EXPECT_FALSE(fs::exists(Path("out.xml")));
+}
+
+// UTF-16 as spreadsheets save "Unicode text", and CR line ends as older ones wrote them, read
+// as the same rows as UTF-8 with LF; an all-empty row is counted.
+TEST_F(ImportTest, EncodingsAndLineEndsGiveTheSameRowsAndEmptyRowsAreCounted) {
+    const auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    const std::u16string wide = u"ID\tMAYBE_TEXT\r\n1\tÑandú \U0001F600\r\n\t\r\n2\t\"a\r\nb\"\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> rows;
+        long emptyRows;
+    };
+    const Case cases[] = {
+        {"UTF-16, little-endian", utf16(wide, false), {"1|Ñandú \U0001F600|", "2|a\r\nb|"}, 1},
+        {"UTF-16, big-endian", utf16(wide, true), {"1|Ñandú \U0001F600|", "2|a\r\nb|"}, 1},
+        {"CR line ends", "ID,MAYBE_TEXT\r1,uno\r,\r2,\"a\rb\"\r", {"1|uno|", "2|a\nb|"}, 1},
+        {"a row of many empty cells",
+         "ID,MAYBE_TEXT\n1,x\n" + std::string(100000, ',') + "\n\n",
+         {"1|x|"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Path("data.csv"), c.text);
+        ImportCounts counts;
+        ASSERT_NO_THROW(
+            counts = ImportDelimited(Path("lines_Str.xml"), Path("data.csv"), Path("out.xml")));
+        EXPECT_EQ(Rows(Path("out.xml")), c.rows);
+        EXPECT_EQ(counts.Rows, static_cast<long>(c.rows.size()));
+        EXPECT_EQ(counts.EmptyRows, c.emptyRows);
+    }
+}
+
+// The in-memory import gives the rows the file import saves, and leaves its rowset as it was
+// when it refuses.
+TEST_F(ImportTest, ImportsIntoARowsetInMemory) {
+    WriteFile(Path("data.csv"), "MAYBE_INT,ID\n7,1\n,2\n");
+    Rowset rows;
+    const ImportCounts counts = ImportDelimitedRows(Path("lines_Str.xml"), Path("data.csv"), rows);
+    EXPECT_EQ(counts.Rows, 2);
+    ASSERT_EQ(rows.FieldCount(), 3u);
+    ASSERT_EQ(rows.VisibleCount(), 2u);
+    EXPECT_EQ(rows.Status(rows.VisibleRow(0)), RowStatus::Inserted);
+    OleVariant id;
+    ASSERT_TRUE(rows.GetValue(rows.VisibleRow(1), 0, id.Ptr()));
+    EXPECT_EQ(id.Raw().lVal, 2);
+    EXPECT_TRUE(rows.IsNull(rows.VisibleRow(1), 2));
+
+    WriteFile(Path("data.csv"), "ID\nx\n");
+    EXPECT_THROW(ImportDelimitedRows(Path("lines_Str.xml"), Path("data.csv"), rows), Exception);
+    EXPECT_EQ(rows.VisibleCount(), 2u);
+}
+
+// What is not a data file is refused at once with words that say so.
+TEST_F(ImportTest, RefusesAPipeADeviceAndAFolderAtOnce) {
+    // A pipe would hold the import forever, a device fill the memory: both are refused at
+    // once, as a folder is.
+    ASSERT_EQ(mkfifo(Path("fifo.csv").c_str(), 0600), 0);
+    fs::create_directory(Path("folder.csv"));
+    const struct {
+        std::string file;
+        std::string error;
+    } files[] = {
+        {Path("fifo.csv"), Path("fifo.csv") + " is a pipe, not a file"},
+        {"/dev/zero", "/dev/zero is a device, not a file"},
+        {Path("folder.csv"), Path("folder.csv") + " is a folder, not a file"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        try {
+            ImportDelimited(Path("lines_Str.xml"), f.file, Path("out.xml"));
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, f.error);
+        }
+    }
 }
 
 }  // namespace

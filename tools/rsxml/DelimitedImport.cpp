@@ -1,10 +1,7 @@
 #include "tools/rsxml/DelimitedImport.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "ado/CoRecordset.h"
@@ -14,26 +11,12 @@
 #include "ado/xml/RowsetWriter.h"
 #include "base/DelimitedText.h"
 #include "base/Exception.h"
+#include "base/QuotedInput.h"
+#include "base/Text.h"
 #include "db/ADODataSet.h"
+#include "tools/rsxml/DelimitedFile.h"
 
 namespace {
-
-std::string ReadWholeFile(const std::string& fileName) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        throw Exception(fileName + ": " + std::strerror(errno));
-    }
-    std::string text;
-    char block[1 << 16];
-    size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        text.append(block, n);
-    }
-    if (std::ferror(file.get()) != 0) {
-        throw Exception(fileName + ": " + std::strerror(errno));
-    }
-    return text;
-}
 
 std::string Described(const AdoResult& r) {
     return r.Detail.empty() ? r.Description : r.Description + " (" + r.Detail + ")";
@@ -62,6 +45,25 @@ bool Required(const TField& field) {
            field.DataType() != adChapter;
 }
 
+// Refuses a row holding a cell that is not UTF-8, naming the line the bad byte is on (a quoted
+// cell may span lines) and the cell's column.
+void CheckUtf8(const std::vector<std::string>& cells, size_t rowLine, const std::string& file) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const std::string& cell = cells[i];
+        const size_t bad = FirstInvalidUtf8(cell);
+        if (bad == std::string::npos) {
+            continue;
+        }
+        const size_t line =
+            rowLine + static_cast<size_t>(std::count(cell.begin(), cell.begin() + bad, '\n'));
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(cell[bad]));
+        throw Exception(At(file, line, i + 1) + ": the text is not valid UTF-8 (byte " + byte +
+                        " in " + QuotedInput(cell) +
+                        "); save the file as UTF-8, or as UTF-16 with a byte-order mark");
+    }
+}
+
 // The structure's field for each column of the header row.
 std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
                                   const std::vector<std::string>& header, const std::string& file) {
@@ -76,26 +78,27 @@ std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
             for (int f = 0; f < dataSet.FieldCount(); ++f) {
                 names += (f == 0 ? "" : ", ") + dataSet.Fields(f).FieldName();
             }
-            throw Exception(At(file, 1, i + 1) + ": '" + header[i] +
-                            "' is not a field of the structure (" + names + ")");
+            throw Exception(At(file, 1, i + 1) + ": " + QuotedInput(header[i]) +
+                            " is not a field of the structure (" + names + ")");
         }
         for (size_t j = 0; j < i; ++j) {
             if (fields[j] == field) {
-                throw Exception(At(file, 1, i + 1) + ": field '" + field->FieldName() +
-                                "' is named twice, also in column " + std::to_string(j + 1));
+                throw Exception(At(file, 1, i + 1) + ": field " + QuotedInput(field->FieldName()) +
+                                " is named twice, also in column " + std::to_string(j + 1));
             }
         }
         if (!field->CanEditAsText()) {
-            throw Exception(At(file, 1, i + 1) + ": field '" + field->FieldName() +
-                            "' takes no typed values");
+            throw Exception(At(file, 1, i + 1) + ": field " + QuotedInput(field->FieldName()) +
+                            " takes no typed values");
         }
         fields.push_back(field);
     }
     for (int f = 0; f < dataSet.FieldCount(); ++f) {
         TField& field = dataSet.Fields(f);
         if (Required(field) && std::find(fields.begin(), fields.end(), &field) == fields.end()) {
-            throw Exception(At(file, 1) + ": the header does not name field '" + field.FieldName() +
-                            "', which must have a value in every row");
+            throw Exception(At(file, 1) + ": the header does not name field " +
+                            QuotedInput(field.FieldName()) +
+                            ", which must have a value in every row");
         }
     }
     return fields;
@@ -103,8 +106,8 @@ std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
 
 }  // namespace
 
-ImportCounts ImportDelimited(const std::string& structureFile, const std::string& dataFile,
-                             const std::string& outFile) {
+ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::string& dataFile,
+                                 Rowset& rows) {
     // The rows go straight into the recordset's row store, as posting them from the grid
     // would put them; the data set over the same structure lends its fields, whose
     // conversion of typed text is the grid's own.
@@ -121,7 +124,7 @@ ImportCounts ImportDelimited(const std::string& structureFile, const std::string
     TADODataSet dataSet("rsxml");
     dataSet.SetRecordset(recordset);
 
-    const std::string text = ReadWholeFile(dataFile);
+    const std::string text = ReadDelimitedFile(dataFile);
     DelimitedReader reader(text, DetectSeparator(text));
     std::vector<std::string> cells;
     if (!reader.Next(cells)) {
@@ -129,14 +132,17 @@ ImportCounts ImportDelimited(const std::string& structureFile, const std::string
                         ": the file is empty; its first row must name fields of the "
                         "structure");
     }
+    CheckUtf8(cells, reader.Line(), dataFile);
     const std::vector<TField*> fields = HeaderFields(dataSet, cells, dataFile);
 
     ImportCounts counts;
     while (reader.Next(cells)) {
+        const size_t line = reader.Line();
+        CheckUtf8(cells, line, dataFile);
         if (AllEmpty(cells)) {
+            ++counts.EmptyRows;
             continue;
         }
-        const size_t line = reader.Line();
         if (cells.size() != fields.size()) {
             throw Exception(At(dataFile, line) + ": " + std::to_string(cells.size()) +
                             (cells.size() == 1 ? " value" : " values") +
@@ -170,6 +176,14 @@ ImportCounts ImportDelimited(const std::string& structureFile, const std::string
     }
     // As the recordset saves rows it holds pending.
     rowset.SetUpdatable(true);
+    rows = std::move(rowset);
+    return counts;
+}
+
+ImportCounts ImportDelimited(const std::string& structureFile, const std::string& dataFile,
+                             const std::string& outFile) {
+    Rowset rowset;
+    const ImportCounts counts = ImportDelimitedRows(structureFile, dataFile, rowset);
     if (const AdoResult r = RowsetWriter::SaveFile(rowset, outFile); !r) {
         throw Exception(outFile + ": " + Described(r));
     }
