@@ -18,13 +18,13 @@
 
 class QCheckBox;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QTabWidget;
 class TADODataSet;
 class TButton;
 class TDataSource;
 class TDBGrid;
+class TLabel;
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -40,9 +40,9 @@ class TForm1 : public TForm {
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
     TButton* btnLogueo = nullptr;
     TButton* btnDeslogueo = nullptr;
     QLineEdit* edtEmpresa = nullptr;

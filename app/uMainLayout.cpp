@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyle>
@@ -18,6 +17,7 @@
 #include "db/DBGrid.h"
 #include "db/DataSource.h"
 #include "forms/Button.h"
+#include "forms/Label.h"
 #include "forms/QtText.h"
 
 namespace {
@@ -43,16 +43,16 @@ QFrame* NewPanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) {
-    auto* label = new QLabel(AnsiToQString(caption), parent);
+TLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) {
+    auto* label = new TLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
 // A label sizes itself to its caption from its design position, as the platform's labels
 // do: the design's sizes are those of the design's font, which this screen may not have.
-QLabel* AutoSize(QLabel* label) {
-    label->resize(label->sizeHint());
+TLabel* AutoSize(TLabel* label) {
+    label->AdjustBounds();
     return label;
 }
 
@@ -225,6 +225,7 @@ void TForm1::BuildLayout() {
     // The keyboard: Enter logs in and Escape leaves, unless the focused control uses the key.
     SetDefaultButton(btnLogueo);
     SetCancelButton(btnSalir);
+    SetPageControl(PageControl1);
     SetTabOrder(this, {Panel1, Panel2, Panel3});
     SetTabOrder(Panel1, {edtEmpresa, edtUsuario, edtPassword, btnLogueo, btnDeslogueo});
     SetTabOrder(Panel2, {PageControl1});

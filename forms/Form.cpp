@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QTabWidget>
 
 #include "forms/Application.h"
 #include "forms/Button.h"
@@ -44,6 +45,39 @@ bool IsAltCharacter(const QKeyEvent* event) {
     return !text.isEmpty() && text.at(0).isPrint();
 }
 
+// +1 for the next page, -1 for the previous one, 0 for any other key.
+int PageStep(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_PageDown:
+                return 1;
+            case Qt::Key_PageUp:
+                return -1;
+            default:
+                return 0;
+        }
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) &&
+        (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_Tab)) {
+        return -1;
+    }
+    return 0;
+}
+
+// The first control of `page` that takes the focus by Tab, in Qt's focus chain.
+QWidget* FirstFocusable(QWidget* page) {
+    for (QWidget* w = page->nextInFocusChain(); w != page && w != nullptr;
+         w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -56,6 +90,18 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    // The page keys are the form's before any control's: a grid would take Ctrl+Tab as Tab.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (PageStep(key) != 0 && pageControl_ != nullptr) {
+            if (event->type() == QEvent::KeyPress) {
+                TurnPage(key);
+            }
+            event->accept();
+            return true;
+        }
+    }
     // A mnemonic that no enabled control took (its button is disabled, or no caption has
     // the letter) does nothing: the letter never reaches an edit as typed text.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
@@ -168,6 +214,37 @@ bool TForm::PressIfUsable(TButton* button) {
     }
     button->click();
     return true;
+}
+
+void TForm::SetPageControl(QTabWidget* pages) {
+    pageControl_ = pages;
+}
+
+bool TForm::TurnPage(const QKeyEvent* event) {
+    QTabWidget* pages = pageControl_;
+    const int step = PageStep(event);
+    if (pages == nullptr || step == 0 || !pages->isEnabled() || !pages->isVisibleTo(this) ||
+        pages->count() < 2) {
+        return false;
+    }
+    const int count = pages->count();
+    const int from = pages->currentIndex();
+    for (int pass = 1; pass < count; ++pass) {
+        const int index = ((from + step * pass) % count + count) % count;
+        if (!pages->isTabEnabled(index) || !pages->isTabVisible(index)) {
+            continue;
+        }
+        QWidget* left = pages->currentWidget();
+        const bool focusOnPage = left != nullptr && left->isAncestorOf(focusWidget());
+        pages->setCurrentIndex(index);
+        if (focusOnPage) {
+            if (QWidget* first = FirstFocusable(pages->currentWidget())) {
+                first->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {

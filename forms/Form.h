@@ -23,6 +23,8 @@
 // default button, Escape the cancel button, when that button is enabled and visible. Edits,
 // check boxes and tab bars do not use either key. Alt with a letter either presses the
 // enabled button it underlines or does nothing: no control of the form gets it as text.
+// Ctrl+Tab and Ctrl+PgDn show the next page of the form's page control, Ctrl+Shift+Tab and
+// Ctrl+PgUp the previous one, whichever control has the focus (a grid's cell editor too).
 
 #include <initializer_list>
 #include <string>
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTabWidget;
 class TButton;
 
 // What a completed close does with a form that is not the main form; caNone refuses the
@@ -80,6 +83,11 @@ class TForm : public QWidget {
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
 
+    // The page control the page keys turn, from anywhere in the form, while it is enabled
+    // and visible: round its enabled pages, as the page control's own keys do. When the focus
+    // was on the page left, it moves to the first control of the page shown. nullptr: none.
+    void SetPageControl(QTabWidget* pages);
+
     // The tab order among `parent`'s children, first to last; `parent` is this form or a
     // widget inside it. Children not listed follow the listed ones in creation order. Tab
     // runs through the whole window depth first: a control, then the controls inside it.
@@ -113,11 +121,14 @@ class TForm : public QWidget {
     friend class TApplication;
 
     bool PressIfUsable(TButton* button);
+    // Turns the page control for a page key; false when `event` is none or no page turned.
+    bool TurnPage(const QKeyEvent* event);
     void AppendTabOrder(QWidget* parent, std::vector<QWidget*>& out) const;
     void ApplyTabOrder();
 
     QPointer<TButton> defaultButton_;
     QPointer<TButton> cancelButton_;
+    QPointer<QTabWidget> pageControl_;
     std::vector<std::pair<QPointer<QWidget>, std::vector<QPointer<QWidget>>>> tabOrders_;
     bool shown_ = false;
 };

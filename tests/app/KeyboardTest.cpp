@@ -135,4 +135,68 @@ TEST_F(KeyboardTest, CtrlDeleteInAGridAsksBeforeDeletingTheRow) {
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(KeyboardTest, PageKeysTurnThePageFromAnywhereTheGridsIncluded) {
+    fake.StrPedidoEncab = OpenRecordset({"Cliente", "Fecha"}, {{"C001", "x"}});
+    fake.StrPedidoRenglon = OpenRecordset({"Articulo"}, {{"A1"}});
+    Press(form->btnLogueo);
+    struct Case {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int From;
+        int To;
+    };
+    const Case cases[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1, 2},
+        {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 1, 2},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, 1},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, 2, 1},
+        {"Ctrl+Tab round the last page", Qt::Key_Tab, Qt::ControlModifier, 3, 0},
+        {"Ctrl+PgUp round the first page", Qt::Key_PageUp, Qt::ControlModifier, 0, 3},
+    };
+    for (const Case& c : cases) {
+        // From the grid of the page shown (or the first switch), and from an edit outside.
+        for (bool inEdit : {false, true}) {
+            form->PageControl1->setCurrentIndex(c.From);
+            QWidget* start = form->edtUsuario;
+            if (!inEdit) {
+                const std::pair<int, QWidget*> firsts[] = {{0, form->ckbLPrecios},
+                                                           {1, form->DBGrEncab},
+                                                           {2, form->DBGrRenglon},
+                                                           {3, form->DBGrResult}};
+                start = firsts[c.From].second;
+            }
+            start->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), start) << c.Name;
+            QTest::keyClick(start, c.Key, c.Modifiers);
+            EXPECT_EQ(form->PageControl1->currentIndex(), c.To) << c.Name << " " << inEdit;
+            if (inEdit) {
+                EXPECT_EQ(QApplication::focusWidget(), form->edtUsuario) << c.Name;
+            } else {
+                EXPECT_TRUE(
+                    form->PageControl1->currentWidget()->isAncestorOf(QApplication::focusWidget()))
+                    << c.Name << ": the focus goes with the page";
+            }
+        }
+    }
+    EXPECT_EQ(form->DBGrEncab->SelectedIndex(), 0) << "Ctrl+Tab never moves a grid's cell";
+}
+
+TEST_F(KeyboardTest, PageKeysTurnNoPageWhileThePageControlIsDisabled) {
+    form->edtEmpresa->setFocus();
+    QTest::keyClick(form->edtEmpresa, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(form->edtEmpresa, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form->edtEmpresa);
+}
+
+TEST_F(KeyboardTest, CtrlTabWithTheCellEditorOpenKeepsTheTypedText) {
+    ShowHeaderGrid();
+    TypeKeys("C002");
+    ASSERT_TRUE(form->DBGrEncab->EditorMode());
+    QTest::keyClick(form->DBGrEncab->InplaceEditor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->tabRenglones);
+    EXPECT_EQ(form->ADODSEncab->CellText(0, 0), "C002") << "leaving the grid hands the text on";
+}
+
 }  // namespace

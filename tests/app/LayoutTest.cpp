@@ -15,6 +15,7 @@
 #include "db/DataSource.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
+#include "forms/Label.h"
 #include "forms/QtText.h"
 #include "tests/app/WindowTest.h"
 
@@ -102,6 +103,33 @@ TEST_F(LayoutTest, ControlsSitWhereTheDesignPutsThem) {
     for (QCheckBox* box :
          {form->ckbCredito, form->ckbClieInhab, form->ckbTalonario, form->ckbLPrecios}) {
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    }
+}
+
+TEST_F(LayoutTest, LabelsFitTheirCaptionsInAWiderFontAndKeepTheirPlace) {
+    // Fonts a system may have instead of the design's: wider by the 6 % seen on a fresh
+    // desktop, by much more, and larger.
+    struct Case {
+        const char* Name;
+        qreal Spacing;  // percent
+        int PixelSize;
+    };
+    const Case cases[] = {{"6 % wider", 106, 11}, {"40 % wider", 140, 11}, {"larger", 100, 16}};
+    const std::tuple<TLabel*, int, int> labels[] = {
+        {form->Label2, 15, 40}, {form->Label3, 290, 16}, {form->Label4, 290, 40}};
+    for (const Case& c : cases) {
+        QFont font = form->font();
+        font.setLetterSpacing(QFont::PercentageSpacing, c.Spacing);
+        font.setPixelSize(c.PixelSize);
+        form->setFont(font);
+        for (const auto& [label, left, top] : labels) {
+            const std::string name = label->objectName().toStdString() + ", " + c.Name;
+            const QFontMetrics metrics(label->font());
+            EXPECT_EQ(label->font().letterSpacing(), c.Spacing) << name;
+            EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << name;
+            EXPECT_GE(label->height(), metrics.height()) << name;
+            EXPECT_EQ(label->pos(), QPoint(left, top)) << name << ": the design's place stays";
+        }
     }
 }
 
