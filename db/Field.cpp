@@ -10,6 +10,7 @@
 #include "com/Bstr.h"
 #include "com/Locale.h"
 #include "db/ADODataSet.h"
+#include "db/StrictText.h"
 
 namespace {
 
@@ -106,6 +107,31 @@ std::string Quoted(const std::string& text) {
     return QuotedInput(text);
 }
 
+const LocaleData& UserLocale() {
+    const LocaleData* found = FindLocaleData(LOCALE_USER_DEFAULT);
+    return found ? *found : EnglishLocaleData();
+}
+
+// Whether typed text has the form the locale gives values of the automation type `vt`;
+// types without a locale form (text, truth values) take any text here.
+bool HasLocaleForm(std::u16string_view text, VARTYPE vt) {
+    if (IsInteger(vt)) {
+        return IsStrictNumberText(text, StrictNumberKind::Integer, UserLocale());
+    }
+    switch (vt) {
+        case VT_CY:
+            return IsStrictNumberText(text, StrictNumberKind::Currency, UserLocale());
+        case VT_R4:
+        case VT_R8:
+        case VT_DECIMAL:
+            return IsStrictNumberText(text, StrictNumberKind::Real, UserLocale());
+        case VT_DATE:
+            return IsStrictDateText(text, UserLocale());
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 TField::TField(TADODataSet& dataSet, int index, std::string name, DataTypeEnum type, LONG size,
@@ -169,8 +195,7 @@ bool TField::AcceptsTyping(std::u16string_view text) const {
     if (kind != TFieldTextKind::Integer && kind != TFieldTextKind::Number) {
         return true;
     }
-    const LocaleData* found = FindLocaleData(LOCALE_USER_DEFAULT);
-    const LocaleData& locale = found ? *found : EnglishLocaleData();
+    const LocaleData& locale = UserLocale();
     bool digitSeen = false;
     bool decimalSeen = false;
     auto allowed = [&](size_t at, char16_t c) {
@@ -235,7 +260,15 @@ OleVariant TField::ValueFromText(const std::string& text) const {
     if (text.empty()) {
         return OleVariant::Null();
     }
-    return ValueFrom(OleVariant::FromString(AnsiToUtf16(text)));
+    std::u16string wide = AnsiToUtf16(text);
+    CheckCanEditAsText();
+    const VARTYPE vt = StorageType(type_);
+    // The automation conversion alone would take "2,5" as 25 and swap a day and a month.
+    if (!HasLocaleForm(wide, vt)) {
+        throw EDatabaseError(Quoted(text) + " is not a valid " + KindName(vt) +
+                             " value for field " + Quoted(name_));
+    }
+    return ValueFrom(OleVariant::FromString(std::move(wide)));
 }
 
 OleVariant TField::ValueFrom(const OleVariant& value) const {

@@ -67,7 +67,9 @@ class TField {
     std::string TextOf(const OleVariant& value) const;
 
     // The value stored for typed text: null for "", otherwise the text converted to the
-    // column's type in the user's locale. Raises EDatabaseError naming the text and the field:
+    // column's type in the user's locale. Numbers and dates must have the locale's own form
+    // first (StrictText.h: groups of three, the locale's day and month order); the conversion
+    // is then the automation one. Raises EDatabaseError naming the text and the field:
     //   "'abc' is not a valid integer value for field 'Cantidad'" (and floating point, boolean,
     //   date and time, currency likewise), "'300' is not a valid value for field 'X'. The
     //   allowed range is 0 to 255" for an integer out of range, "'...' is too long for field

@@ -162,10 +162,54 @@ TEST_F(ImportTest, ValuesFollowTheLocaleAsTypingIntoTheGridDoes) {
               "");
     EXPECT_EQ(Rows(Path("out.xml")),
               (std::vector<std::string>{"1|-1|1234.56|3.5|2/3/2001 4:05:00 PM"}));
-    // In English the comma groups thousands.
+    // In English the comma groups thousands, in threes only.
     OverrideUserDefaultLCID(LCID_EN_US);
-    ASSERT_EQ(Import("ID;FLAG;AMOUNT;RATIO;WHEN_AT\n1;0;0;3,5;1/1/2000\n", "types_Str.xml"), "");
-    EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{"1|0|0|35|1/1/2000"});
+    ASSERT_EQ(Import("ID;FLAG;AMOUNT;RATIO;WHEN_AT\n1;0;0;3,500;1/1/2000\n", "types_Str.xml"), "");
+    EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{"1|0|0|3500|1/1/2000"});
+}
+
+TEST_F(ImportTest, NumbersAndDatesAreReadOnlyInTheLocalesFormAsTheGridReadsThem) {
+    WriteFile(Path("types_Str.xml"), WithoutRows(ReadFile(kGenerated / "types_basic.xml")));
+    const std::string csv = Path("data.csv");
+    struct Case {
+        LCID locale;
+        const char* row;  // ID;FLAG;AMOUNT;RATIO;WHEN_AT
+        const char* stored;
+        const char* error;
+    };
+    const Case cases[] = {
+        {LCID_EN_US, "1;0;1,234.5;2;12/31/2026", "1|0|1234.5|2|12/31/2026", ""},
+        {LCID_EN_US, "1;0;0;2,5;1/1/2000", "",
+         ", line 2, column 4 (RATIO): '2,5' is not a valid floating point value for field "
+         "'RATIO'"},
+        {LCID_EN_US, "1;0;1.234,50;0;1/1/2000", "",
+         ", line 2, column 3 (AMOUNT): '1.234,50' is not a valid currency value for field "
+         "'AMOUNT'"},
+        {LCID_EN_US, "1;0;0;0;31/12/2026", "",
+         ", line 2, column 5 (WHEN_AT): '31/12/2026' is not a valid date and time value for "
+         "field 'WHEN_AT'"},
+        {LCID_ES_AR, "1;0;0;2,5;31/12/2026", "1|0|0|2.5|12/31/2026", ""},
+        {LCID_ES_AR, "1;0;0;2.5;1/1/2000", "",
+         ", line 2, column 4 (RATIO): '2.5' is not a valid floating point value for field "
+         "'RATIO'"},
+        {LCID_ES_AR, "1;0;0;0;12/31/2026", "",
+         ", line 2, column 5 (WHEN_AT): '12/31/2026' is not a valid date and time value for "
+         "field 'WHEN_AT'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        OverrideUserDefaultLCID(c.locale);
+        WriteFile(Path("out.xml"), "earlier contents");
+        const std::string error =
+            Import(std::string("ID;FLAG;AMOUNT;RATIO;WHEN_AT\n") + c.row + "\n", "types_Str.xml");
+        if (*c.error) {
+            EXPECT_EQ(error, csv + c.error);
+            EXPECT_EQ(ReadFile(Path("out.xml")), "earlier contents");
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{c.stored});
+        }
+    }
 }
 
 // Every refusal names its place and quotes what the file holds bounded and escaped.
