@@ -87,6 +87,14 @@ void RemoveLeftovers(int dir, const std::string& name) {
     ::closedir(entries);
 }
 
+// What the link `path` holds, for a message.
+std::string LinkTarget(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return target;
+}
+
 // An unnamed file is linked in through /proc, or with a privilege; without either, Commit
 // could not give it a name.
 bool CanLinkUnnamed() {
@@ -127,10 +135,15 @@ bool AtomicFile::Open(const std::string& requested) {
     std::string path = requested;
     struct stat link {};
     if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
-            path = resolved;
-            std::free(resolved);
+        char* resolved = ::realpath(requested.c_str(), nullptr);
+        if (resolved == nullptr) {
+            const int cause = errno;
+            return Fail(Fault::NotWritable,
+                        "'" + requested + "' is a link to '" + LinkTarget(requested) +
+                            "', which cannot be reached: " + std::strerror(cause));
         }
+        path = resolved;
+        std::free(resolved);
     }
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -139,6 +152,10 @@ bool AtomicFile::Open(const std::string& requested) {
     }
     if (exists && !S_ISREG(info.st_mode)) {
         return Fail(Fault::CannotCreate, "'" + path + "' is not a plain file");
+    }
+    // The effective ids decide, as they would for writing the file in place.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Fail(Fault::NotWritable, "'" + path + "': " + std::strerror(errno));
     }
     const std::string folder = FolderOf(path);
     dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -29,6 +29,10 @@ class AtomicFile {
         CannotCreate,
         // A write, the flush or the rename failed; the destination is unchanged.
         CannotWrite,
+        // The destination is a file the process may not write (its mode or its owner says
+        // so), or a link to nothing: as an editor, the save does not replace what it could not
+        // have written in place, nor turns a link into a file.
+        NotWritable,
     };
     // Where the new contents are written before Commit.
     enum class Temporary {
@@ -45,7 +49,7 @@ class AtomicFile {
 
     // Creates the new file beside `path` (beside the file a link names, when `path` is a
     // link) and removes the leftover temporaries of `path` whose writers are gone. false
-    // with CannotCreate.
+    // with CannotCreate, or NotWritable.
     bool Open(const std::string& path);
     // Appends bytes; false (and the error kept for Commit) when the disk refuses them.
     bool Write(const char* data, size_t size);

@@ -565,7 +565,10 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
                                  XmlEncoding encoding) try {
     AtomicFile file;
     if (!file.Open(path)) {
-        return AdoResult::Failure(AdoError::OpeningFile, file.Error());
+        return AdoResult::Failure(file.LastFault() == AtomicFile::Fault::NotWritable
+                                      ? AdoError::WriteFile
+                                      : AdoError::OpeningFile,
+                                  file.Error());
     }
     auto commit = [&file] {
         return file.Commit() ? AdoResult::Success()

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,6 +121,76 @@ TEST_F(AtomicFileTest, RefusesWhatARenameWouldDestroyAndMissingFolders) {
         EXPECT_NE(file.Error().find(why), std::string::npos) << file.Error();
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"pipe.xml"});
+}
+
+// A link to nothing would become a plain file if the rename went through.
+TEST_F(AtomicFileTest, RefusesALinkToNothing) {
+    const fs::path link = dir_ / "link.xml";
+    fs::create_symlink(dir_ / "gone.xml", link);
+    AtomicFile file;
+    EXPECT_FALSE(file.Open(link.string()));
+    EXPECT_EQ(file.LastFault(), AtomicFile::Fault::NotWritable);
+    EXPECT_EQ(file.Error(), "'" + link.string() + "' is a link to '" +
+                                (dir_ / "gone.xml").string() +
+                                "', which cannot be reached: No such file or directory");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(), std::vector<std::string>{"link.xml"});
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs in the child, as "nobody" when the tests run as root (root may write anything): each
+// failed expectation is printed and makes the exit status 1.
+int UnwritableCases(const fs::path& dir, std::vector<const char*> names) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        std::fprintf(stderr, "cannot become nobody\n");
+        return 1;
+    }
+    int failed = 0;
+    for (const char* name : names) {
+        const std::string path = (dir / name).string();
+        AtomicFile file;
+        const bool opened = file.Open(path);
+        if (opened || file.LastFault() != AtomicFile::Fault::NotWritable ||
+            file.Error() != "'" + path + "': Permission denied") {
+            std::fprintf(stderr, "FAILED: %s opened=%d error=%s\n", name, opened,
+                         file.Error().c_str());
+            failed = 1;
+        }
+    }
+    // The folder is the user's: a new file in it is still made.
+    AtomicFile fresh;
+    if (!fresh.Open((dir / "new.xml").string()) || !fresh.Write("n", 1) || !fresh.Commit()) {
+        std::fprintf(stderr, "FAILED: new file: %s\n", fresh.Error().c_str());
+        failed = 1;
+    }
+    return failed;
+}
+
+// As an editor, a save does not replace a file its user could not have written: one whose mode
+// forbids it, or another user's in a folder the user owns.
+TEST_F(AtomicFileTest, RefusesAFileItsUserMayNotWrite) {
+    const fs::path readonly = dir_ / "readonly.xml";
+    const fs::path others = dir_ / "others.xml";
+    std::ofstream(readonly) << "kept";
+    std::ofstream(others) << "theirs";
+    ASSERT_EQ(chmod(readonly.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(others.c_str(), 0644), 0);
+    // Another user's file needs the tests to run as root, who then acts as "nobody".
+    std::vector<const char*> names = {"readonly.xml"};
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(readonly.c_str(), kNobody, kNobody), 0);
+        names.push_back("others.xml");
+    }
+    EXPECT_EXIT(_exit(UnwritableCases(dir_, names)), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(readonly);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
+    std::ifstream theirs(others);
+    theirs >> text;
+    EXPECT_EQ(text, "theirs");
 }
 
 }  // namespace

@@ -375,4 +375,15 @@ TEST_F(ImportTest, RefusesAPipeADeviceAndAFolderAtOnce) {
     }
 }
 
+// The save names ADO's words for a file that cannot be written, with the reason, and leaves a
+// link to nothing a link.
+TEST_F(ImportTest, AnOutputThatCannotBeWrittenIsRefusedInAdosWords) {
+    fs::create_symlink(Path("gone.xml"), Path("out.xml"));
+    EXPECT_EQ(Import("ID\n1\n"), Path("out.xml") + ": Write to file failed. ('" + Path("out.xml") +
+                                     "' is a link to '" + Path("gone.xml") +
+                                     "', which cannot be reached: No such file or directory)");
+    EXPECT_TRUE(fs::is_symlink(Path("out.xml")));
+    EXPECT_FALSE(fs::exists(Path("gone.xml")));
+}
+
 }  // namespace

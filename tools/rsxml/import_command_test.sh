@@ -1,7 +1,7 @@
 #!/bin/sh
 # import_command_test.sh RSXML STRUCTURE FOLDER: rsxml import as a user runs it. Its help shows an
 # example; what it writes, csv shows back; a refusal says where, exits 1 and leaves OUT alone; an
-# unknown locale identifier is a usage error.
+# unknown locale identifier is a usage error; empty rows are counted; a pipe is refused at once.
 set -eu
 rsxml=$1
 structure=$2
@@ -28,3 +28,15 @@ status=0
 "$rsxml" import --locale 9999 "$structure" "$dir/a.csv" "$dir/other.xml" 2>/dev/null || status=$?
 [ "$status" -eq 2 ]
 [ ! -e "$dir/other.xml" ]
+
+# Empty rows are skipped and counted in the summary.
+printf 'ID\n1\n\n2\n\n' >"$dir/c.csv"
+"$rsxml" import "$structure" "$dir/c.csv" "$dir/out.xml" 2>"$dir/log"
+grep -qF 'out.xml: 2 rows imported; 2 filas vacías omitidas' "$dir/log"
+
+# A pipe is refused at once rather than waited on.
+mkfifo "$dir/fifo.csv"
+status=0
+timeout 10 "$rsxml" import "$structure" "$dir/fifo.csv" "$dir/out.xml" 2>"$dir/err" || status=$?
+[ "$status" -eq 1 ]
+grep -qF 'fifo.csv is a pipe, not a file' "$dir/err"

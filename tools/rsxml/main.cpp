@@ -33,11 +33,13 @@ constexpr const char* kUsage =
 constexpr const char* kImportHelp =
     "usage: rsxml import [--locale LCID] STRUCTURE.xml DATA.csv OUT.xml\n"
     "\n"
-    "Reads a CSV or TSV file (UTF-8, with or without a byte-order mark; the separator is\n"
-    "detected) whose first row names fields of STRUCTURE.xml in any order and letter case,\n"
+    "Reads a CSV or TSV file (UTF-8, with or without a byte-order mark, or UTF-16 with one;\n"
+    "LF, CR LF or CR line ends; the separator is detected) whose first row names fields of\n"
+    "STRUCTURE.xml in any order and letter case,\n"
     "converts every value as typing it into the program's grid does, and writes OUT.xml with\n"
     "the structure's fields and the rows as new, pending rows, ready for \"C&argar datos\".\n"
-    "Fields the header does not name, and empty cells, stay null; empty rows are skipped.\n"
+    "Fields the header does not name, and empty cells, stay null; empty rows are skipped and\n"
+    "counted (\"N filas vacías omitidas\").\n"
     "A refused value names its line, column and reason, and OUT.xml is then left as it was.\n"
     "\n"
     "  --locale LCID   convert numbers, dates and truth values with this locale identifier\n"
@@ -66,6 +68,18 @@ bool Load(const std::string& file, Rowset& rowset) {
         Report(file, r);
     }
     return r.Ok();
+}
+
+// "3 rows imported", and the empty rows skipped when there were any, so that a row the user
+// meant to fill and left empty does not go unnoticed.
+std::string ImportSummary(const ImportCounts& counts) {
+    std::string summary =
+        std::to_string(counts.Rows) + (counts.Rows == 1 ? " row" : " rows") + " imported";
+    if (counts.EmptyRows != 0) {
+        summary += "; " + std::to_string(counts.EmptyRows) +
+                   (counts.EmptyRows == 1 ? " fila vacía omitida" : " filas vacías omitidas");
+    }
+    return summary;
 }
 
 // A decimal or 0x-prefixed locale identifier that the runtime has data for; 0 otherwise.
@@ -116,8 +130,7 @@ int Import(const std::vector<std::string>& args) {
     int status = 0;
     try {
         const ImportCounts counts = ImportDelimited(files[0], files[1], files[2]);
-        std::cerr << files[2] << ": " << counts.Rows << (counts.Rows == 1 ? " row" : " rows")
-                  << " imported\n";
+        std::cerr << files[2] << ": " << ImportSummary(counts) << '\n';
     } catch (const Exception& e) {
         std::cerr << "rsxml import: " << e.Message << '\n';
         status = 1;
