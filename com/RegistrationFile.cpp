@@ -5,6 +5,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/InputFile.h"
+#include "base/QuotedInput.h"
 #include "base/Text.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool Finish(PendingClass& pending, LibraryRule rule, RegistrationContents& out) 
             Spoil(pending, pending.line, "the class has no Library line");
         } else if (!IsValidLibrary(*pending.library, rule)) {
             Spoil(pending, pending.libraryLine,
-                  "the library '" + *pending.library + "' " +
+                  "the library " + QuotedInput(*pending.library) + " " +
                       (rule == LibraryRule::Absolute
                            ? "is not an absolute path"
                            : "is not a plain path inside the file's folder (absolute, or "
@@ -214,10 +215,7 @@ RegistrationContents ParseRegistration(std::string_view text, LibraryRule rule) 
             if (pending.clsid) {
                 Spoil(pending, number, "CLSID is given twice");
             } else if (!clsid) {
-                // Built in steps: GCC 12 warns wrongly on "'" + std::string(...).
-                std::string why = "'";
-                why.append(value).append("' is not a class identifier in braces");
-                Spoil(pending, number, std::move(why));
+                Spoil(pending, number, QuotedInput(value) + " is not a class identifier in braces");
             }
             pending.clsid = clsid;
         } else if (EqualsAsciiNoCase(key, "Library")) {
@@ -273,12 +271,13 @@ RegistrationText FormatRegistration(std::span<const ComClassEntry> entries, Libr
     out << kRegistrationHeader << '\n';
     for (const ComClassEntry& e : entries) {
         if (!IsValidProgId(e.ProgId)) {
-            result.Error = "the ProgID \"" + Utf16ToUtf8(e.ProgId) +
-                           "\" is empty or holds brackets or control characters";
+            result.Error = "the ProgID " + QuotedInput(Utf16ToUtf8(e.ProgId)) +
+                           " is empty or holds brackets or control characters";
             return result;
         }
         if (!IsValidLibrary(e.Library, rule) || TrimBlanks(e.Library) != e.Library) {
-            result.Error = "the library \"" + e.Library + "\" of " + Utf16ToUtf8(e.ProgId) +
+            result.Error = "the library " + QuotedInput(e.Library) + " of " +
+                           QuotedInput(Utf16ToUtf8(e.ProgId)) +
                            (rule == LibraryRule::Absolute
                                 ? " is not an absolute path"
                                 : " is not a plain path inside the registration file's folder");

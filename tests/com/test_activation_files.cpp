@@ -118,6 +118,32 @@ TEST(RegistrationFormat, PerUserRegistryWantsAbsoluteLibraries) {
               std::vector<std::string>{"Rel"});
 }
 
+// A refusal quotes what the file holds bounded and escaped: a registration file is outside
+// input, and its refusals reach the user's terminal.
+TEST(RegistrationFormat, RefusalsQuoteTheFileSafely) {
+    const std::string longLibrary = "../" + std::string(100, 'x');
+    const struct {
+        std::string lines;
+        std::string reason;
+    } cases[] = {
+        {"CLSID=\x1b]0;pwned\x07\nLibrary=a.so\n",
+         "'\\x1b]0;pwned\\x07' is not a class identifier in braces"},
+        {std::string("CLSID=") + kGoodClsid + "\nLibrary=" + longLibrary + "\n",
+         "the library '../" + std::string(57, 'x') +
+             "\xE2\x80\xA6' is not a plain path inside the file's folder (absolute, or with an "
+             "empty, '.' or '..' part)"},
+    };
+    for (const auto& c : cases) {
+        const RegistrationContents contents =
+            ParseRegistration("pedidos-comreg 1\n[Name]\n" + c.lines, LibraryRule::InsideFolder);
+        ASSERT_EQ(contents.Refusals.size(), 1u);
+        EXPECT_EQ(contents.Refusals[0].Reason, c.reason);
+    }
+    const ComClassEntry bad = {u"Line\x1b[2J", CLSID_TestDispatch, "lib.so"};
+    EXPECT_EQ(FormatRegistration({&bad, 1}, LibraryRule::InsideFolder).Error,
+              "the ProgID 'Line\\x1b[2J' is empty or holds brackets or control characters");
+}
+
 TEST(RegistrationFormat, WritesWhatItReadsAndRefusesWhatItCannot) {
     const ComClassEntry entries[] = {{u"Pedidos.One", CLSID_TestDispatch, "libone.so"},
                                      {u"Pedidos.Two", CLSID_TestPlainUnknown, "sub/libtwo.so"}};
