@@ -9,6 +9,7 @@
 // and the loading of the data files. Every other error ends its handler and reaches the
 // application's default error handler through the handler guard of forms/.
 
+#include <memory>
 #include <string>
 
 #include "ado/Recordset.h"
@@ -25,6 +26,7 @@ class TButton;
 class TDataSource;
 class TDBGrid;
 class TLabel;
+class UnsavedChanges;
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -103,6 +105,13 @@ class TForm1 : public TForm {
     // Closes the window.
     void btnSalirClick(QObject* sender);
 
+    // Runs first on every road to a close. When the data sets hold rows nothing has kept
+    // (UnsavedChanges), asks once "Hay cambios sin grabar. ¿Grabarlos antes de salir?": Sí
+    // saves the open data sets as "&Grabar datos" does and lets the close go on only when
+    // every save succeeded (a failed save's error propagates and refuses the close); No lets
+    // it go on; Cancelar refuses it. Without such rows it lets every close go on at once.
+    void FormCloseQuery(QObject* sender, bool& canClose) override;
+
   private:
     // Tests read the state fields through this.
     friend struct TForm1State;
@@ -144,12 +153,18 @@ class TForm1 : public TForm {
     std::string FilePath(const char* fileName) const;
     // The value written to the service's inHandleApp.
     LONG WindowHandle();
+    // Saves each open data set to its data file, as "&Grabar datos" does, skipping the
+    // closed ones; the first failed save propagates.
+    void SaveOpenDataSets();
 
     OleVariant FPedidos;
     ComPtr<_Recordset> FEncab;
     ComPtr<_Recordset> FRenglon;
     ComPtr<_Recordset> FResult;
     std::string FDirectorio;
+
+    // What the data sets hold that no save, load, creation or accepted submission kept.
+    std::unique_ptr<UnsavedChanges> unsaved_;
 };
 
 // The one main window, set by TApplication::CreateForm in main.

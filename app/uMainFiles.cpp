@@ -3,6 +3,7 @@
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
+#include "app/UnsavedChanges.h"
 #include "app/uMain.h"
 #include "base/Exception.h"
 #include "base/Files.h"
@@ -44,6 +45,7 @@ void TForm1::btnCargarXMLClick(QObject* /*sender*/) {
             row.Reference = CoRecordset::Create();
             RecordsetOpenFile(row.Reference.Get(), FilePath(row.FileName));
             row.DataSet->SetRecordset(row.Reference);
+            unsaved_->MarkKept(row.DataSet);
         }
     } catch (const Exception& e) {
         MessageDlg("Error al cargar los datos (" + e.Message + ")", mtWarning, {mbOK}, 0);
@@ -53,6 +55,22 @@ void TForm1::btnCargarXMLClick(QObject* /*sender*/) {
 void TForm1::btnGrabarXMLClick(QObject* /*sender*/) {
     TWaitCursor wait;
     ADODSEncab->SaveToFile(FilePath(kEncabFile), pfXML);
+    unsaved_->MarkKept(ADODSEncab);
     ADODSRenglon->SaveToFile(FilePath(kRenglonFile), pfXML);
+    unsaved_->MarkKept(ADODSRenglon);
     ADODSResult->SaveToFile(FilePath(kResultFile), pfXML);
+    unsaved_->MarkKept(ADODSResult);
+}
+
+void TForm1::SaveOpenDataSets() {
+    TWaitCursor wait;
+    const std::pair<TADODataSet*, const char*> files[] = {
+        {ADODSEncab, kEncabFile}, {ADODSRenglon, kRenglonFile}, {ADODSResult, kResultFile}};
+    for (const auto& [dataSet, fileName] : files) {
+        // A result data set left closed by the structure creation has nothing to lose.
+        if (dataSet->Active()) {
+            dataSet->SaveToFile(FilePath(fileName), pfXML);
+            unsaved_->MarkKept(dataSet);
+        }
+    }
 }

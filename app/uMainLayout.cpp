@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/ControlAnchors.h"
+#include "app/UnsavedChanges.h"
 #include "app/uMain.h"
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
@@ -103,13 +104,17 @@ TDBGrid* NewGrid(QWidget* page, const char* name, TDataSource* source) {
 
 }  // namespace
 
-TForm1::TForm1() {
+TForm1::TForm1() : unsaved_(std::make_unique<UnsavedChanges>()) {
     BuildLayout();
+    unsaved_->Watch(dsEncab);
+    unsaved_->Watch(dsRenglon);
+    unsaved_->Watch(dsResult);
 }
 
 TForm1::~TForm1() {
     // The grids reach their data through the data sources, and those through the data
     // sets: take the controls down first, then what they showed.
+    unsaved_.reset();
     delete Panel1;
     delete Panel2;
     delete Panel3;

@@ -2,6 +2,7 @@
 // in the header and line grids.
 
 #include "ado/RecordsetCalls.h"
+#include "app/UnsavedChanges.h"
 #include "app/service.h"
 #include "app/uMain.h"
 #include "base/Files.h"
@@ -20,6 +21,7 @@ void TForm1::btnCrearStrClick(QObject* /*sender*/) {
         ADODSEncab->SetRecordset(FEncab);
         ADODSRenglon->SetRecordset(FRenglon);
         ADODSResult->SetRecordset(nullptr);
+        unsaved_->MarkAllKept();
     } catch (...) {
         ADODSEncab->EnableControls();
         ADODSRenglon->EnableControls();

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "ado/RecordsetCalls.h"
+#include "app/UnsavedChanges.h"
 #include "app/service.h"
 #include "app/uMain.h"
 #include "base/Exception.h"
@@ -54,6 +55,8 @@ void TForm1::IngresarPedidos() {
         }
         TWaitCursor wait;
         ADODSResult->SetRecordset(FResult);
+        // The service has taken the orders typed: they are kept there now.
+        unsaved_->MarkAllKept();
     } catch (const Exception& e) {
         ShowMessage("Fallo el ingreso de pedidos (" + e.Message + ").");
     }

@@ -7,11 +7,13 @@
 #include <QTabWidget>
 
 #include "app/ApplicationFolder.h"
+#include "app/UnsavedChanges.h"
 #include "app/uMain.h"
 #include "base/Files.h"
 #include "db/ADODataSet.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
+#include "forms/Dialogs.h"
 
 TForm1* Form1 = nullptr;
 
@@ -36,6 +38,22 @@ void TForm1::FormClose(QObject* /*sender*/, TCloseAction& /*action*/) {
     FEncab = nullptr;
     FRenglon = nullptr;
     FResult = nullptr;
+}
+
+void TForm1::FormCloseQuery(QObject* /*sender*/, bool& canClose) {
+    if (!unsaved_->Pending()) {
+        return;
+    }
+    switch (AskQuestion("Hay cambios sin grabar. ¿Grabarlos antes de salir?", true)) {
+        case mrYes:
+            SaveOpenDataSets();
+            break;
+        case mrNo:
+            break;
+        default:
+            canClose = false;
+            break;
+    }
 }
 
 void TForm1::btnSalirClick(QObject* /*sender*/) {

@@ -392,10 +392,12 @@ void TADODataSet::PostEdit() {
     }
     PositionAt(RecordOf(currentRow_));
     WriteBuffer(false);
+    ++changeCount_;
 }
 
 int TADODataSet::PostInsert() {
     WriteBuffer(true);
+    ++changeCount_;
     LONG position = RecordsetAbsolutePosition(recordset_.Get());
     return position >= 1 ? position - 1 : RecordCount() - 1;
 }
@@ -427,6 +429,7 @@ void TADODataSet::Delete() {
     }
     PositionAt(RecordOf(currentRow_));
     RecordsetDelete(recordset_.Get());
+    ++changeCount_;
     // An unposted change of the row goes with it.
     buffer_.Clear();
     int count = RecordCount();

@@ -9,6 +9,7 @@
 // of the general error class; the data set's own refusals are EDatabaseError whose message
 // begins with the component name, a colon and a blank.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +92,10 @@ class TADODataSet {
     bool CanModify() const { return Active() && canUpdate_; }
     // The current row's record buffer holds typed changes.
     bool Modified() const { return buffer_.Modified(); }
+    // Counts every row this data set wrote into or removed from a recordset (a posted change,
+    // a posted new row, a deletion) since it was made; a binding does not reset it. Compared
+    // with an earlier reading, it tells whether rows changed meanwhile.
+    uint64_t ChangeCount() const { return changeCount_; }
 
     // Starts changing the current row; on an empty data set this appends a row instead.
     // EDatabaseError "<name>: Cannot perform this operation on a closed dataset" when closed,
@@ -172,6 +177,7 @@ class TADODataSet {
     bool canAddNew_ = false;
     bool canDelete_ = false;
     int disableCount_ = 0;
+    uint64_t changeCount_ = 0;
     bool layoutPending_ = false;
     std::vector<TDataSource*> dataSources_;
 };

@@ -112,6 +112,20 @@ bool ConfirmBox(const std::string& text) {
            mrOk;
 }
 
+TModalResult AskQuestion(const std::string& text, bool withCancel) {
+    MessageBoxSpec box;
+    box.Caption = ApplicationTitle();
+    box.Icon = MessageIcon::Question;
+    box.Text = text;
+    box.Buttons = {{"&Sí", mrYes}, {"&No", mrNo}};
+    if (withCancel) {
+        box.Buttons.push_back({"Cancelar", mrCancel});
+    }
+    box.DefaultResult = mrYes;
+    box.EscapeResult = withCancel ? mrCancel : mrNo;
+    return CurrentMessagePresenter().Present(box);
+}
+
 void ShowErrorBox(const std::string& message) {
     MessageBoxSpec box;
     box.Caption = ApplicationTitle();

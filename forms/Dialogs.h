@@ -67,6 +67,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
 // icon, "OK" (the default) and "Cancel"; Escape is Cancel. True when OK was pressed.
 bool ConfirmBox(const std::string& text);
 
+// A question in the program's own language: caption = the application title, the question
+// icon, "&Sí" and "&No", and "Cancelar" when `withCancel`. Enter presses Sí; Escape and the
+// close box press Cancelar, or No without it. Returns mrYes, mrNo or mrCancel.
+TModalResult AskQuestion(const std::string& text, bool withCancel);
+
 // The error box of the default error handler: the message with the full-stop rule
 // (ErrorBoxText), caption = the application title, the error icon, one "OK".
 void ShowErrorBox(const std::string& message);

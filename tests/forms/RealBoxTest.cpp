@@ -137,6 +137,32 @@ TEST(RealBoxes, ErrorBoxAndPlainMessageCarryTheTitleAndShowTextAsIs) {
     EXPECT_EQ(plain.buttons, std::vector<std::string>{"OK"});
 }
 
+TEST(RealBoxes, AQuestionHasSiNoAndCancelarWithEscapeOnTheLastAnswer) {
+    struct Case {
+        bool WithCancel;
+        Qt::Key Key;
+        std::vector<std::string> Buttons;
+        TModalResult Result;
+    };
+    const Case cases[] = {
+        {true, Qt::Key_Escape, {"&Sí", "&No", "Cancelar"}, mrCancel},
+        {true, Qt::Key_Return, {"&Sí", "&No", "Cancelar"}, mrYes},
+        {false, Qt::Key_Escape, {"&Sí", "&No"}, mrNo},
+    };
+    for (const Case& c : cases) {
+        TModalResult result = mrNone;
+        SeenBox seen = ReadAndPress(
+            {c.Key}, [&] { result = AskQuestion("¿Grabarlos antes de salir?", c.WithCancel); });
+        EXPECT_EQ(seen.title, "forms_tests");
+        EXPECT_EQ(seen.icon, QMessageBox::Question);
+        EXPECT_EQ(seen.text, "¿Grabarlos antes de salir?");
+        EXPECT_EQ(seen.buttons, c.Buttons);
+        EXPECT_EQ(seen.defaultButton, "&Sí");
+        EXPECT_TRUE(seen.modal);
+        EXPECT_EQ(result, c.Result) << c.WithCancel << " " << c.Key;
+    }
+}
+
 TEST(RealBoxes, WhileABoxIsShownTheWindowBehindTakesNoInput) {
     TForm form;
     auto* edit = new QLineEdit(&form);
