@@ -40,7 +40,8 @@ struct NumberedOrder {
 
 class OrderStore {
   public:
-    // The schema version this build writes and reads.
+    // The schema version the PostgreSQL store writes and reads (the SQLite store's is
+    // SqliteSchema::kVersion).
     static constexpr int64_t kSchemaVersion = 1;
 
     // The transaction of one submission; rolls back unless committed.
@@ -52,10 +53,11 @@ class OrderStore {
         virtual void Commit() = 0;
     };
 
-    // Opens the store the settings name: a PostgreSQL database when the store setting is a
-    // connection string (PostgresDb::IsConnectionString), else a SQLite file. Raises an
-    // Exception with a clear description when it cannot be reached or opened, is not a
-    // store, belongs to a newer version of the service, or cannot be seeded.
+    // Opens the store the settings name: a PostgreSQL database or a SQLite file, as
+    // StoreSetting reads the store setting. Raises an Exception with a clear description,
+    // and makes no file or folder, when the setting is neither; raises one when the store
+    // cannot be reached or opened, is not a store, belongs to a newer version of the
+    // service, or cannot be seeded.
     static std::unique_ptr<OrderStore> Open(const ServiceSettings& settings);
 
     virtual ~OrderStore() = default;

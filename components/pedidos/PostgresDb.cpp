@@ -2,7 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -69,28 +68,6 @@ std::string PostgresPlaceholders(const char* sql) {
 }
 
 }  // namespace
-
-bool PostgresDb::IsConnectionString(std::string_view setting) {
-    if (setting.starts_with("postgresql://") || setting.starts_with("postgres://")) {
-        return true;
-    }
-    // A keyword string starts with a libpq keyword and '='; a file path never needs to.
-    size_t eq = setting.find('=');
-    if (eq == std::string_view::npos || eq == 0) {
-        return false;
-    }
-    std::string_view keyword = setting.substr(0, eq);
-    keyword.remove_prefix(std::min(keyword.find_first_not_of(" \t"), keyword.size()));
-    keyword.remove_suffix(keyword.size() -
-                          std::min(keyword.find_last_not_of(" \t") + 1, keyword.size()));
-    PQconninfoOption* options = PQconndefaults();
-    bool known = false;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
-        known = known || keyword == o->keyword;
-    }
-    PQconninfoFree(options);
-    return known;
-}
 
 PostgresDb::PostgresDb(const std::string& connection) {
     char* error = nullptr;

@@ -77,10 +77,6 @@ class PostgresDb {
         bool open_ = true;
     };
 
-    // True when a store setting names a PostgreSQL database: a "postgresql://" or
-    // "postgres://" URI, or a libpq keyword string ("host=... dbname=...").
-    static bool IsConnectionString(std::string_view setting);
-
     // Connects. Raises an Exception when the string is not one libpq reads (without
     // repeating it: it may hold a password), or when the server cannot be reached or refuses
     // the login; a server that does not answer is given up after a bounded wait.

@@ -39,6 +39,39 @@ std::string XdgFolder(const ServiceSettings::Environment& env, const char* varia
 // Far more than any settings file needs; a larger one is not a settings file.
 constexpr size_t kMaxSettingsBytes = size_t{1} << 20;
 
+// A value as the file writes it: as it stands, or between double quotes, where \" is a
+// quote and \\ a backslash (so a value may keep blanks at its ends). Raises
+// an Exception that completes `where` for a quote left open, text after the closing quote,
+// or another backslash sequence.
+std::string Unquoted(const std::string& value, const std::string& where) {
+    if (value.empty() || value[0] != '"') {
+        return value;
+    }
+    std::string out;
+    for (size_t i = 1; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '"') {
+            if (i + 1 != value.size()) {
+                throw Exception(where +
+                                ", tiene texto después de las comillas que cierran el valor");
+            }
+            return out;
+        }
+        if (c == '\\') {
+            char next = i + 1 < value.size() ? value[i + 1] : '\0';
+            if (next != '"' && next != '\\') {
+                throw Exception(where +
+                                ", tiene una barra invertida que no es \\\" ni \\\\ dentro de "
+                                "las comillas");
+            }
+            c = next;
+            ++i;
+        }
+        out += c;
+    }
+    throw Exception(where + ", abre comillas que no se cierran");
+}
+
 struct FileSettings {
     bool hasStore = false;
     std::string store;
@@ -83,7 +116,7 @@ FileSettings ReadSettingsFile(const std::string& path) {
             throw Exception(where + ", no tiene la forma 'clave = valor'");
         }
         std::string key = Trim(std::string_view(content).substr(0, eq));
-        std::string value = Trim(std::string_view(content).substr(eq + 1));
+        std::string value = Unquoted(Trim(std::string_view(content).substr(eq + 1)), where);
         if (key == "store") {
             settings.hasStore = true;
             settings.store = value;

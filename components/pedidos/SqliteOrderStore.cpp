@@ -1,142 +1,14 @@
 #include "components/pedidos/SqliteOrderStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "base/Exception.h"
 #include "components/pedidos/DemoSeed.h"
 #include "components/pedidos/PasswordHash.h"
+#include "components/pedidos/SqliteSchema.h"
+#include "components/pedidos/SqliteStoreFile.h"
 #include "components/pedidos/StoreRows.h"
 
 namespace order_service {
 
 namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE companies (
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    next_order_number INTEGER NOT NULL DEFAULT 1
-);
-CREATE TABLE users (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    name TEXT NOT NULL COLLATE NOCASE,
-    password_hash TEXT NOT NULL,
-    UNIQUE (company_id, name)
-);
-CREATE TABLE customers (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    code TEXT NOT NULL COLLATE NOCASE,
-    name TEXT NOT NULL,
-    credit_limit INTEGER,
-    balance INTEGER NOT NULL DEFAULT 0,
-    disabled INTEGER NOT NULL DEFAULT 0,
-    UNIQUE (company_id, code)
-);
-CREATE TABLE voucher_books (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    code INTEGER NOT NULL,
-    description TEXT NOT NULL,
-    kind TEXT NOT NULL,
-    UNIQUE (company_id, code)
-);
-CREATE TABLE price_lists (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    code INTEGER NOT NULL,
-    description TEXT NOT NULL,
-    enabled INTEGER NOT NULL,
-    UNIQUE (company_id, code)
-);
-CREATE TABLE articles (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    code TEXT NOT NULL COLLATE NOCASE,
-    description TEXT NOT NULL,
-    price INTEGER NOT NULL,
-    UNIQUE (company_id, code)
-);
-CREATE TABLE price_list_items (
-    price_list_id INTEGER NOT NULL REFERENCES price_lists(id),
-    article_id INTEGER NOT NULL REFERENCES articles(id),
-    price INTEGER NOT NULL,
-    PRIMARY KEY (price_list_id, article_id)
-);
-CREATE TABLE orders (
-    id INTEGER PRIMARY KEY,
-    company_id INTEGER NOT NULL REFERENCES companies(id),
-    number INTEGER NOT NULL,
-    reference TEXT NOT NULL COLLATE NOCASE,
-    customer_id INTEGER NOT NULL REFERENCES customers(id),
-    order_date TEXT NOT NULL,
-    voucher_book_id INTEGER NOT NULL REFERENCES voucher_books(id),
-    price_list_id INTEGER NOT NULL REFERENCES price_lists(id),
-    sale_condition INTEGER,
-    notes TEXT NOT NULL,
-    total INTEGER NOT NULL,
-    user_id INTEGER NOT NULL REFERENCES users(id),
-    client_app TEXT NOT NULL,
-    entered_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
-    UNIQUE (company_id, reference),
-    UNIQUE (company_id, number)
-);
-CREATE TABLE order_lines (
-    order_id INTEGER NOT NULL REFERENCES orders(id),
-    line_number INTEGER NOT NULL,
-    article_id INTEGER NOT NULL REFERENCES articles(id),
-    quantity REAL NOT NULL,
-    unit_price INTEGER NOT NULL,
-    discount REAL NOT NULL,
-    amount INTEGER NOT NULL,
-    PRIMARY KEY (order_id, line_number)
-) WITHOUT ROWID;
-)sql";
-
-// Makes each missing folder of `path` private to the user (the store holds password hashes
-// and customer data), as the XDG rules ask for data folders.
-const std::string& PrepareFolder(const std::string& path) {
-    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-        std::string folder = path.substr(0, pos);
-        if (mkdir(folder.c_str(), 0700) == 0) {
-            continue;
-        }
-        int error = errno;
-        struct stat st {};
-        if (error == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            continue;
-        }
-        throw Exception("No se puede crear la carpeta del almacén de pedidos '" + folder +
-                        "': " + std::strerror(error == EEXIST ? ENOTDIR : error));
-    }
-    return path;
-}
-
-// Makes a new store file private to the user before SQLite opens it: SQLite gives its -wal
-// and -shm files the main file's permissions, so all three stay 0600 whatever the umask.
-const std::string& PrepareFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            return path;  // an existing store keeps the permissions it has
-        }
-        throw Exception("No se puede abrir el almacén de pedidos '" + path +
-                        "': " + std::strerror(errno));
-    }
-    int failed = fchmod(fd, 0600) != 0 ? errno : 0;
-    close(fd);
-    if (failed) {
-        throw Exception("No se puede proteger el almacén de pedidos '" + path +
-                        "': " + std::strerror(failed));
-    }
-    return path;
-}
 
 // References looked up by one step of one statement: each step costs about as much as a few
 // lookups, so a submission's thousands of references take a few hundred steps, not thousands.
@@ -177,7 +49,7 @@ struct SqliteOrderStore::Statements {
 };
 
 SqliteOrderStore::SqliteOrderStore(const ServiceSettings& settings)
-    : db_(PrepareFile(PrepareFolder(settings.StorePath)), true) {
+    : db_(SqliteStoreFile::Prepare(settings.StorePath, true), true) {
     // WAL with FULL synchronisation: a commit is on disk when it returns, and an interrupted
     // transaction is simply absent after a crash.
     db_.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
@@ -188,30 +60,10 @@ SqliteOrderStore::SqliteOrderStore(const ServiceSettings& settings)
 SqliteOrderStore::~SqliteOrderStore() = default;
 
 void SqliteOrderStore::Initialise(const ServiceSettings& settings) {
-    if (db_.UserVersion() == kSchemaVersion) {
-        return;
-    }
-    // Two processes may meet a new store at once: the write lock makes one of them create it
-    // and the other find it made.
-    SqliteDb::Transaction transaction(db_);
-    int64_t version = db_.UserVersion();
-    if (version == kSchemaVersion) {
-        return;
-    }
-    if (version > kSchemaVersion) {
-        throw Exception("El almacén de pedidos '" + db_.Path() +
-                        "' es de una versión más nueva del servicio (versión " +
-                        std::to_string(version) + ")");
-    }
-    SqliteDb::Statement tables(db_, "SELECT count(*) FROM sqlite_schema");
-    if (tables.Step() && tables.Int(0) != 0) {
-        throw Exception("El archivo '" + db_.Path() +
-                        "' es una base de datos, pero no un almacén de pedidos");
-    }
-    db_.Exec(kSchema);
-    DemoSeed::Write(db_, PasswordHash::Create(settings.DemoPassword));
-    db_.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-    transaction.Commit();
+    // A new store gets the demo company, so the window's default login works at once; an
+    // older one is brought up to date as it is.
+    SqliteSchema::CreateOrUpgrade(
+        db_, [&] { DemoSeed::Write(db_, PasswordHash::Create(settings.DemoPassword)); });
 }
 
 std::optional<Account> SqliteOrderStore::Authenticate(std::string_view company,
@@ -220,7 +72,8 @@ std::optional<Account> SqliteOrderStore::Authenticate(std::string_view company,
     SqliteDb::Statement st(db_,
                            "SELECT c.id, c.name, u.id, u.name, u.password_hash"
                            " FROM companies c JOIN users u ON u.company_id = c.id"
-                           " WHERE c.name = ?1 AND u.name = ?2");
+                           " WHERE c.name = ?1 AND u.name = ?2"
+                           " AND c.disabled = 0 AND u.disabled = 0");
     st.Bind(1, StoreRows::TrimBlanks(company)).Bind(2, StoreRows::TrimBlanks(user));
     if (!st.Step() || !PasswordHash::Verify(st.Text(4), password)) {
         return std::nullopt;

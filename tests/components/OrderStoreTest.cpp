@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "base/Exception.h"
 #include "tests/support/TempFolder.h"
@@ -85,6 +86,37 @@ TEST(OrderStore, TheStoreAndItsJournalFilesArePrivateWhateverTheUmask) {
         }
     }
     umask(before);
+}
+
+// A store file that was there before, made readable to others (by hand, by a copy, by an
+// older version of the service), is made private before it holds any password hash.
+TEST(OrderStore, AnExistingStoreAndItsJournalFilesAreMadePrivate) {
+    for (bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "a store in use" : "an empty file");
+        TempFolder temp;
+        std::string path = temp.File("pedidos.sqlite");
+        // Another process's open store keeps its -wal and -shm files there meanwhile.
+        std::optional<SqliteOrderStore> inUse;
+        if (seeded) {
+            inUse.emplace(Settings(path));
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string file = path + suffix;
+            if (!seeded && *suffix == '\0') {
+                std::ofstream{file};
+            }
+            if (std::filesystem::exists(file)) {
+                ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+            }
+        }
+        SqliteOrderStore store(Settings(path));
+        EXPECT_TRUE(store.Authenticate("ZEMRA", "Supervisor", ""));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat st {};
+            ASSERT_EQ(stat((path + suffix).c_str(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+        }
+    }
 }
 
 TEST(OrderStore, TheDemoPasswordIsASettingKeptOnlyAsAHash) {

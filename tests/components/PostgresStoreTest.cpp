@@ -110,26 +110,6 @@ TEST(PostgresStore, DatabasesThatAreNotStoresAreRefusedUntouched) {
     EXPECT_EQ(newer.Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
 }
 
-TEST(PostgresStore, WhichSettingsNameADatabase) {
-    struct {
-        const char* setting;
-        bool database;
-    } cases[] = {
-        {"postgresql://pedidos@db.example/pedidos", true},
-        {"postgres:///pedidos", true},
-        {"host=db.example dbname=pedidos", true},
-        {"dbname = pedidos", true},
-        {"  host=db.example", true},
-        {"/home/ana/.local/share/pedidos/pedidos.sqlite", false},
-        {"pedidos.sqlite", false},
-        {"copia=1.sqlite", false},
-        {"/srv/a=b/pedidos.sqlite", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(PostgresDb::IsConnectionString(c.setting), c.database) << c.setting;
-    }
-}
-
 TEST(PostgresStore, ConnectionFailuresSayWhereButNeverThePassword) {
     const PostgresServer& server = PostgresServer::Shared();
     std::string uriWithWrongPassword = "postgresql://pedidos:" + std::string(kSecret) +

@@ -99,6 +99,9 @@ TEST(ServiceSettings, BadSettingsGiveErrorsThatSayWhere) {
     } cases[] = {
         {"store = /a\nstroe = /b\n", "línea 2, tiene una clave desconocida: 'stroe'"},
         {"# fine\nstore /a\n", "línea 2, no tiene la forma 'clave = valor'"},
+        {"store = \"postgresql://db/x\n", "línea 1, abre comillas que no se cierran"},
+        {"store = \"/a\" b\n", "línea 1, tiene texto después de las comillas"},
+        {"store = \"C:\\temp\"\n", "línea 1, tiene una barra invertida que no es"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -111,6 +114,29 @@ TEST(ServiceSettings, BadSettingsGiveErrorsThatSayWhere) {
             EXPECT_THAT(e.Message, HasSubstr(config.File("pedidos/service.conf")));
             EXPECT_THAT(e.Message, HasSubstr(c.expected));
         }
+    }
+}
+
+// Values keep the file's own quoting rules, so a quoted connection is the connection itself
+// and never a file named after it, quotes included.
+TEST(ServiceSettings, QuotedValuesAreReadAsTheFileDefinesThem) {
+    TempFolder config;
+    struct {
+        const char* line;
+        const char* store;
+    } cases[] = {
+        {"store = \"postgresql://ana@db.example/pedidos\"", "postgresql://ana@db.example/pedidos"},
+        {"store=\"host=db password='a b'\"", "host=db password='a b'"},
+        {"store = \"  /srv/con blancos.sqlite \"", "  /srv/con blancos.sqlite "},
+        {"store = \"/srv/\\\"raro\\\"\\\\x.sqlite\"", "/srv/\"raro\"\\x.sqlite"},
+        {"store = /srv/sin \"comillas\".sqlite", "/srv/sin \"comillas\".sqlite"},
+        {"store = /srv/#uno.sqlite", "/srv/#uno.sqlite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteSettingsFile(config, std::string(c.line) + "\n");
+        FakeEnvironment env{{{"XDG_CONFIG_HOME", config.Path()}}};
+        EXPECT_EQ(env.Load().StorePath, c.store);
     }
 }
 
