@@ -44,7 +44,10 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 std::string ApplicationFolder(const std::string& exeFolder) {
-    if (!exeFolder.empty() && access(exeFolder.c_str(), W_OK) == 0) {
+    // Whether the folder is writable is no sign of where the program runs from: root may
+    // write into an installation.
+    if (!exeFolder.empty() && FileExists(JoinPath(exeFolder, kBuildTreeMarker)) &&
+        access(exeFolder.c_str(), W_OK) == 0) {
         return exeFolder;
     }
     const std::string home = DataHome();

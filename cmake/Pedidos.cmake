@@ -97,3 +97,9 @@ function(pedidos_add_test)
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 600)
 endfunction()
+
+# A program run from the build folder keeps its files beside itself (app/ApplicationFolder); this
+# file tells it that it runs there. An installation has none, so an installed program keeps its
+# files in its user's data folder whoever runs it.
+file(WRITE "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/pedidos-build-tree"
+  "This folder is a build of Pedidos: its programs keep their files here.\n")

@@ -1,6 +1,6 @@
-// The application folder: the executable's own when its user can write there, otherwise the
-// user's data folder, created private. The unwritable case runs in a child process, as the
-// unprivileged user "nobody" when the tests run as root (root may write anywhere).
+// The application folder: the executable's own when it is a build folder its user can write,
+// otherwise the user's data folder, created private. The unwritable case runs in a child process,
+// as the unprivileged user "nobody" when the tests run as root (root may write anywhere).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/ApplicationFolder.h"
@@ -46,13 +47,20 @@ mode_t ModeOf(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-TEST_F(ApplicationFolderTest, AWritableExecutableFolderIsKeptExactly) {
+// A build folder is kept exactly; a writable folder without the build's mark is no build
+// folder (root may write into an installation) and gives the data folder.
+TEST_F(ApplicationFolderTest, OnlyAWritableBuildFolderIsKeptExactly) {
     const char* was = std::getenv("XDG_DATA_HOME");
     const std::string earlier = was != nullptr ? was : "";
     setenv("XDG_DATA_HOME", (user + "/share").c_str(), 1);
+    std::ofstream(exe + kBuildTreeMarker) << "build\n";
     EXPECT_EQ(ApplicationFolder(exe), exe);
     EXPECT_EQ(ApplicationFolder(base + "/bin"), base + "/bin");
     EXPECT_FALSE(fs::exists(user + "/share"));
+    fs::remove(exe + kBuildTreeMarker);
+    ASSERT_EQ(access(exe.c_str(), W_OK), 0);
+    EXPECT_EQ(ApplicationFolder(exe), user + "/share/pedidos/");
+    EXPECT_EQ(ModeOf(user + "/share/pedidos"), 0700u);
     if (was != nullptr) {
         setenv("XDG_DATA_HOME", earlier.c_str(), 1);
     } else {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ApplicationFolder.h"
 #include "forms/Application.h"
 #include "tests/support/PooledThreads.h"
 
@@ -36,6 +37,10 @@ constexpr bool kWithComponents = false;
 bool Copied(const fs::path& file) {
     const std::string name = file.filename().string();
     if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos) {
+        return true;
+    }
+    // The copy runs as the build folder does, keeping its files beside itself.
+    if (name == kBuildTreeMarker) {
         return true;
     }
     return kWithComponents && file.extension() == ".comreg";

@@ -3,7 +3,8 @@
 // an ordinary user, so it finds the shared libraries and the bundled order service exactly as
 // the installed pedidos does. It logs in with the demo values, types one order, submits it,
 // saves, and loads the files back in a new window, then checks where everything came from and
-// went to. Exit status 0 when every check held; each failed check is printed.
+// went to. With --imported REFERENCE ARTICLE it loads the files rsxml import-orders made and
+// submits them instead. Exit status 0 when every check held; each failed check is printed.
 
 #include <dlfcn.h>
 #include <link.h>
@@ -154,6 +155,31 @@ void Script(RecordingPresenter& boxes) {
     }
 }
 
+// With --imported: the files rsxml import-orders made from a spreadsheet load at once and are
+// submitted; `reference` and `article` are the first order's.
+void ImportedScript(RecordingPresenter& boxes, const std::string& reference,
+                    const std::string& article) {
+    Show(Form1);
+    Key(Qt::Key_Return);
+    Check(boxes.Texts().empty(), "the demo login shows no box");
+    Key(Qt::Key_A, Qt::AltModifier);
+    Check(boxes.Texts().empty(), "loading the imported files shows no box");
+    Check(Cell(*Form1->ADODSEncab, "Referencia", 0) == reference,
+          "the imported order " + reference + " is loaded (" +
+              Cell(*Form1->ADODSEncab, "Referencia", 0) + ")");
+    Check(Cell(*Form1->ADODSRenglon, "Articulo", 0) == article,
+          "the imported line " + article + " is loaded");
+    Check(Form1->ADODSResult->RecordCount() == 0, "the result is empty before submitting");
+    Key(Qt::Key_I, Qt::AltModifier);
+    Check(boxes.Texts().empty(), "submitting the imported order shows no box");
+    Check(Cell(*Form1->ADODSResult, "Estado", 0) == "Aceptado",
+          "the imported order is accepted (" + Cell(*Form1->ADODSResult, "Estado", 0) + ")");
+    Form1->close();
+    for (const std::string& text : boxes.Texts()) {
+        std::cerr << "box: " << text << "\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +187,14 @@ int main(int argc, char** argv) {
     Application->Initialize();
     RecordingPresenter boxes;
     Application->CreateForm(Form1);
-    QTimer::singleShot(0, [&] { Script(boxes); });
+    const bool imported = argc == 4 && std::string(argv[1]) == "--imported";
+    QTimer::singleShot(0, [&] {
+        if (imported) {
+            ImportedScript(boxes, argv[2], argv[3]);
+        } else {
+            Script(boxes);
+        }
+    });
     Check(Application->Run() == 0, "the program's run ends with 0");
     if (failures == 0) {
         std::cout << "the installed window logged in, submitted, saved and loaded\n";

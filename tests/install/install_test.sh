@@ -83,4 +83,38 @@ fi
 # The installed rsxml reads what the window wrote.
 run "$prefix/bin/rsxml" csv "$data/PedEnc.xml" | grep -q 'INSTALADO-1' ||
   fail "the installed rsxml does not show the saved order"
+# The spreadsheet road, as the README walks it: the window has logged in (and written the order
+# structures), the headers' and the lines' CSV become the three data files, and the window loads
+# and submits them at once.
+printf 'IdPedido;Referencia;Cliente;Fecha;Talonario;ListaPrecios\r\n1;HOJA-1;C001;17/12/2026;1;1\r\n' \
+  >"$work/pedidos.csv"
+printf 'IdPedido;Renglon;Articulo;Cantidad\r\n1;1;B200;2,5\r\n' >"$work/renglones.csv"
+chmod a+r "$work/pedidos.csv" "$work/renglones.csv"
+status=0
+run "$prefix/bin/rsxml" import-orders --locale 0x2C0A "$work/pedidos.csv" "$work/renglones.csv" \
+  2>"$work/import.err" || status=$?
+[ "$status" -eq 1 ] && grep -q 'give --replace' "$work/import.err" ||
+  fail "import-orders replaced the window's saved files without being asked: $(cat "$work/import.err")"
+run "$prefix/bin/rsxml" import-orders --locale 0x2C0A --replace "$work/pedidos.csv" \
+  "$work/renglones.csv" 2>"$work/import.err" ||
+  fail "import-orders: $(cat "$work/import.err")"
+grep -qF "$data/PedEnc.xml: 1 row imported" "$work/import.err" ||
+  fail "import-orders did not write into $data: $(cat "$work/import.err")"
+run "$prefix/bin/$(basename "$check")" --imported HOJA-1 B200 ||
+  fail "the installed window does not load and submit what import-orders made"
+
+# Root may write into the installation, and still keeps its files in its own data folder.
+if [ "$(id -u)" -eq 0 ]; then
+  roothome=$work/roothome
+  mkdir -p "$roothome"
+  chmod -R u+w "$prefix"
+  status=0
+  env -i HOME="$roothome" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$prefix/bin/rsxml" import-orders \
+    "$work/pedidos.csv" "$work/renglones.csv" 2>"$work/root.err" || status=$?
+  [ "$status" -eq 1 ] && grep -qF "$roothome/.local/share/pedidos/PedEnc_Str.xml" "$work/root.err" ||
+    fail "root's import-orders did not look in root's data folder: $(cat "$work/root.err")"
+  if find "$prefix" -name '*.xml' | grep -q .; then
+    fail "root wrote into the installation: $(find "$prefix" -name '*.xml')"
+  fi
+fi
 echo "installation checked in $prefix"

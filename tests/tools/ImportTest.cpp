@@ -22,22 +22,12 @@
 #include "com/Bstr.h"
 #include "com/Locale.h"
 #include "com/VarConv.h"
+#include "tests/tools/TestFiles.h"
 #include "tools/rsxml/DelimitedImport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 const fs::path kGenerated = fs::path(PEDIDOS_FIXTURES_DIR) / "ado" / "generated";
 
