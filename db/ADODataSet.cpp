@@ -240,11 +240,17 @@ std::string TADODataSet::CellText(int row, int field) const {
     if (!Active() || field < 0 || field >= FieldCount() || row < 0 || row >= RowCount()) {
         return {};
     }
-    const TField& column = Fields(field);
-    if (buffer_.Pending() && row == currentRow_) {
-        return column.TextOf(buffer_.Value(static_cast<size_t>(field)));
+    return Fields(field).TextOf(CellValue(row, field));
+}
+
+OleVariant TADODataSet::CellValue(int row, int field) const {
+    if (!Active() || field < 0 || field >= FieldCount() || row < 0 || row >= RowCount()) {
+        return OleVariant::Null();
     }
-    return column.TextOf(RecordValue(RecordOf(row), field));
+    if (buffer_.Pending() && row == currentRow_) {
+        return buffer_.Value(static_cast<size_t>(field));
+    }
+    return RecordValue(RecordOf(row), field);
 }
 
 OleVariant TADODataSet::CurrentValue(int field) const {

@@ -86,6 +86,8 @@ class TADODataSet {
     // The text of one cell of row `row` (0-based among RowCount): the record buffer's for
     // the row being changed, the recordset's for the others. "" outside the rows.
     std::string CellText(int row, int field) const;
+    // The value of one cell, as CellText finds it; null outside the rows.
+    OleVariant CellValue(int row, int field) const;
 
     // --- Editing -----------------------------------------------------------------------
     // The recordset accepts changes (ADO's Supports with adUpdate).

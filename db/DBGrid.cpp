@@ -16,6 +16,7 @@
 #include "db/DataSetModel.h"
 #include "db/DataSource.h"
 #include "db/GridClipboard.h"
+#include "db/GridColumnMemory.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "forms/HandlerGuard.h"
@@ -112,6 +113,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     setAutoScroll(false);
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    SetUpView();
 }
 
 TDBGrid::~TDBGrid() {
@@ -138,16 +140,20 @@ TADODataSet* TDBGrid::DataSet() const {
 void TDBGrid::LinkActiveChanged() {
     // Closing or reopening the data set drops an unposted change, and with it the editor.
     CloseInplaceEditor();
+    columnMemory_->Flush();
     model_->Rebuild();
     column_ = 0;
     SizeColumns();
+    RecallColumns();
     SyncCurrent();
+    UpdateStatusLine();
 }
 
 void TDBGrid::LinkDataSetChanged() {
     model_->SyncRows();
     SyncCurrent();
     viewport()->update();
+    UpdateStatusLine();
 }
 
 void TDBGrid::LinkScrolled() {
@@ -156,6 +162,7 @@ void TDBGrid::LinkScrolled() {
 
 void TDBGrid::LinkRecordChanged() {
     viewport()->update();
+    UpdateStatusLine();
 }
 
 void TDBGrid::LinkStateChanged() {
@@ -170,7 +177,9 @@ void TDBGrid::LinkUpdateData() {
 void TDBGrid::SyncCurrent() {
     int dataRow = model_->CurrentDataRow();
     int columns = model_->columnCount();
-    if (dataRow < 0 || columns == 0 || dataRow >= model_->TotalRows()) {
+    // The current row is always in sight, whatever a filter leaves out.
+    const int row = columns == 0 ? -1 : model_->ShowRow(dataRow);
+    if (dataRow < 0 || row < 0) {
         return;
     }
     if (EditorMode() && editorDataRow_ != dataRow) {
@@ -178,15 +187,16 @@ void TDBGrid::SyncCurrent() {
         CloseInplaceEditor();
     }
     column_ = std::clamp(column_, 0, columns - 1);
-    QModelIndex index = model_->index(dataRow, column_);
+    QModelIndex index = model_->index(row, column_);
     if (currentIndex() != index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        extentRow_ = dataRow;
+        extentRow_ = row;
         extentColumn_ = column_;
     }
     scrollTo(index);
     viewport()->update();
     verticalHeader()->viewport()->update();
+    UpdateStatusLine();
 }
 
 int TDBGrid::SelectedRow() const {
@@ -208,6 +218,7 @@ void TDBGrid::SizeColumns() {
     const int widest = TForm::ScaleForDpi(kWidestColumn, dpi);
     const QFontMetrics cells = fontMetrics();
     const QFontMetrics titles = horizontalHeader()->fontMetrics();
+    sizingColumns_ = true;
     // The rows first shown: those the viewport holds now.
     const int rows = std::min(model_->TotalRows(), FullRows() + 1);
     for (int c = 0; c < model_->columnCount(); ++c) {
@@ -224,6 +235,7 @@ void TDBGrid::SizeColumns() {
         }
         horizontalHeader()->resizeSection(c, std::clamp(width, narrowest, widest));
     }
+    sizingColumns_ = false;
 }
 
 // --- Keys ----------------------------------------------------------------------------------
@@ -306,6 +318,14 @@ bool TDBGrid::GridKey(QKeyEvent* event) {
         SelectAll();
         return true;
     }
+    if (event->key() == Qt::Key_F && modifiers == Qt::ControlModifier) {
+        ShowFindBar();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        FindNext(!(modifiers & Qt::ShiftModifier));
+        return true;
+    }
     if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         InsertRow();
         return true;
@@ -378,7 +398,8 @@ bool TDBGrid::EditorKey(QKeyEvent* event) {
 
 bool TDBGrid::Navigate(Move move) {
     // A plain move goes back to the current cell alone, moving or not.
-    SelectBlock(CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_));
+    const int shown = currentIndex().row();
+    SelectBlock(CellBlock::Span(shown, column_, shown, column_));
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || model_->columnCount() == 0) {
         // Nothing to move through: Tab and Shift+Tab go on to the next control.
@@ -387,7 +408,8 @@ bool TDBGrid::Navigate(Move move) {
         }
         return move != Move::Tab && move != Move::Backtab;
     }
-    const int row = model_->CurrentDataRow();
+    // Rows as shown: a filter's rows left out are stepped over.
+    const int row = std::max(0, model_->ModelRow(model_->CurrentDataRow()));
     const int lastRow = model_->TotalRows() - 1;
     const int lastColumn = model_->columnCount() - 1;
     switch (move) {
@@ -460,7 +482,7 @@ int TDBGrid::RowsPerPage() const {
 }
 
 void TDBGrid::GoToRow(int row) {
-    DataSet()->MoveTo(row);
+    DataSet()->MoveTo(model_->DataRow(std::clamp(row, 0, std::max(0, model_->TotalRows() - 1))));
 }
 
 void TDBGrid::AppendRow() {
@@ -562,7 +584,8 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void TDBGrid::ClickCell(const QModelIndex& index) {
     // A click goes back to the current cell alone.
-    SelectBlock(CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_));
+    const int shown = currentIndex().row();
+    SelectBlock(CellBlock::Span(shown, column_, shown, column_));
     if (index == currentIndex()) {
         if (!EditorMode()) {
             OpenEditor(nullptr);
@@ -571,9 +594,8 @@ void TDBGrid::ClickCell(const QModelIndex& index) {
     }
     WriteEditor();
     CloseInplaceEditor();
-    int dataRow = model_->DataRow(index.row());
-    if (dataRow != model_->CurrentDataRow()) {
-        GoToRow(dataRow);
+    if (model_->DataRow(index.row()) != model_->CurrentDataRow()) {
+        GoToRow(index.row());
     }
     column_ = index.column();
     SyncCurrent();

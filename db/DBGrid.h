@@ -24,10 +24,23 @@
 //     (GridPaste.h), or into the open editor when the text holds no TAB and no line end;
 //   - the editor knows the field's type (CellEditor.h); Alt+Down opens a date's calendar;
 //     Space toggles a Boolean cell, which shows a check box.
+//   - Ctrl+F opens the find bar under the rows (GridFindBar.h): Enter and F3 go to the next
+//     cell holding its text, Shift+F3 (also in the grid) to the one before; its filter switch
+//     shows only the rows holding the text (DataSetModel.h), and moving keys go through the
+//     rows shown; Escape closes the bar, which shows every row again;
+//   - under the rows, the status line: "Fila 3 de 300", and for a block holding numbers
+//     their count and sum;
+//   - a cell whose text is cut off shows it whole in a tooltip; the right button opens a
+//     menu of the grid's actions (QWidget::actions(), each with its key after a tab) on the
+//     cells and the titles;
+//   - the widths the operator gives the columns are remembered per grid (by its object
+//     name) and structure (GridColumnMemory.h) and come back at the next binding of that
+//     structure.
 // The grid uses Enter always, and Escape only while its editor is open; otherwise Escape
 // goes on to the window (its cancel button). A recordset that takes no changes shows no
 // editor. Errors go to the default error handler, and the operator's text stays as typed.
 
+#include <functional>
 #include <memory>
 
 #include <QLineEdit>
@@ -39,6 +52,10 @@
 #include "db/CellEditor.h"
 
 class DataSetModel;
+class GridColumnMemory;
+class GridFindBar;
+class QLabel;
+class QMenu;
 
 class TADODataSet;
 class TDataSource;
@@ -62,15 +79,34 @@ class TDBGrid : public QTableView {
     // The field of the current cell (its column).
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
-    // The selected block; the current cell alone when nothing more is selected.
+    // The selected block, by the model's rows (the data set's rows unless a filter leaves
+    // some out: Model().DataRow maps them); the current cell alone when nothing more is
+    // selected.
     CellBlock SelectedBlock() const;
 
     // The clipboard operations of Ctrl+C and Ctrl+V, for the program to call.
     void CopyToClipboard();
     void PasteFromClipboard();
 
+    // The find bar (hidden until Ctrl+F) and the status line under the rows.
+    GridFindBar* FindBar() const { return findBar_; }
+    QLabel* StatusLine() const { return statusLine_; }
+    // Opens the find bar with the focus in its text, and closes it (showing every row).
+    void ShowFindBar();
+    void CloseFindBar();
+    // Moves to the next (or previous) cell holding the find bar's text, wrapping around;
+    // false, and a notice in the bar, when no cell holds it.
+    bool FindNext(bool forward);
+    // Shows only the rows holding the find bar's text while its switch is on.
+    void ApplyFilter();
+    // The menu the right button opens, made from the grid's actions.
+    QMenu* MakeContextMenu();
+
   protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -114,6 +150,7 @@ class TDBGrid : public QTableView {
     static bool NavigationKey(const QKeyEvent* event, Move& move);
     // Moves the current cell; false when the move would leave the grid.
     bool Navigate(Move move);
+    // Moves the data set to the row shown in the model's `row` (clamped to the rows shown).
     void GoToRow(int row);
     void AppendRow();
     void InsertRow();
@@ -140,6 +177,16 @@ class TDBGrid : public QTableView {
     // Closes the editor, dropping what it holds.
     void CloseInplaceEditor();
 
+    // The find bar, the status line, the grid's own actions and the column memory.
+    void SetUpView();
+    void AddViewAction(const QString& text, const std::function<void()>& run);
+    void PlaceBars();
+    void UpdateStatusLine();
+    // The cell under a point of the viewport whose text does not fit its width: its text.
+    QString CutOffText(const QPoint& at) const;
+    void RememberColumns();
+    void RecallColumns();
+
     void SyncCurrent();
     // Rows that show whole in the viewport (at least 1).
     int FullRows() const;
@@ -159,4 +206,10 @@ class TDBGrid : public QTableView {
     int extentColumn_ = 0;
     bool dragging_ = false;
     QMetaObject::Connection focusConnection_;
+    GridFindBar* findBar_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    std::unique_ptr<GridColumnMemory> columnMemory_;
+    // Set while the grid itself sizes the columns, which is not the operator's doing.
+    bool sizingColumns_ = false;
+    bool placingBars_ = false;
 };

@@ -17,6 +17,13 @@
 #include "forms/QtText.h"
 #include "forms/WaitCursor.h"
 
+namespace {
+
+const char* const kFilteredPaste =
+    "Con el filtro puesto se pega en una sola fila. Quite el filtro para pegar en varias filas.";
+
+}  // namespace
+
 void TDBGrid::CopyToClipboard() {
     if (SelectedRow() < 0 || model_->columnCount() == 0) {
         return;
@@ -53,7 +60,13 @@ void TDBGrid::Paste(const QString& text) {
     {
         const TWaitCursor wait;
         const PastedCells cells = ParseDelimited(QStringToAnsi(text), '\t');
-        outcome = PasteCells(*dataSet, column_, cells, SelectedBlock());
+        // Rows a filter leaves out lie between the rows shown: a paste over several rows
+        // would write into rows the operator cannot see.
+        if (model_->Filtered() && (cells.size() > 1 || SelectedBlock().Rows() > 1)) {
+            outcome.refusal = kFilteredPaste;
+        } else {
+            outcome = PasteCells(*dataSet, column_, cells, SelectedBlock());
+        }
     }
     if (!outcome.pasted) {
         // Shown once the wait cursor is gone, so the box has the arrow.
@@ -64,9 +77,10 @@ void TDBGrid::Paste(const QString& text) {
     }
     SyncCurrent();
     const CellBlock& pasted = *outcome.pasted;
-    const int current = SelectedRow();
-    const CellBlock shown{pasted.top, pasted.left, std::min(pasted.bottom, model_->TotalRows() - 1),
-                          pasted.right};
+    const int current = currentIndex().row();
+    const int top = model_->ModelRow(pasted.top);
+    const int bottom = model_->Filtered() ? top : std::min(pasted.bottom, model_->TotalRows() - 1);
+    const CellBlock shown{top, pasted.left, bottom, pasted.right};
     SelectBlock(shown);
     extentRow_ = current == shown.top ? shown.bottom : shown.top;
     extentColumn_ = column_ == shown.left ? shown.right : shown.left;

@@ -15,7 +15,8 @@ CellBlock TDBGrid::SelectedBlock() const {
         const QItemSelectionRange& range = selection.first();
         return {range.top(), range.left(), range.bottom(), range.right()};
     }
-    return CellBlock::Span(SelectedRow(), column_, SelectedRow(), column_);
+    const int current = currentIndex().row();
+    return CellBlock::Span(current, column_, current, column_);
 }
 
 void TDBGrid::SelectBlock(const CellBlock& block) {
@@ -29,7 +30,7 @@ void TDBGrid::SelectBlock(const CellBlock& block) {
 }
 
 void TDBGrid::SelectTo(int row, int column) {
-    const int current = SelectedRow();
+    const int current = currentIndex().row();
     if (current < 0 || model_->columnCount() == 0) {
         return;
     }
@@ -83,7 +84,7 @@ void TDBGrid::ExtendSelection(Move move) {
 }
 
 void TDBGrid::SelectAll() {
-    const int current = SelectedRow();
+    const int current = currentIndex().row();
     if (current < 0 || model_->columnCount() == 0) {
         return;
     }

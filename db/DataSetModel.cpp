@@ -51,6 +51,90 @@ bool DataSetModel::IsBooleanColumn(int column) const {
            columns_[static_cast<size_t>(column)].boolean;
 }
 
+std::string DataSetModel::DataText(int dataRow, int column) const {
+    try {
+        return link_.DataSet()->CellText(dataRow, column);
+    } catch (const Exception&) {
+        // A row another holder of the recordset removed meanwhile paints blank until the
+        // grid hears of the change.
+        return {};
+    }
+}
+
+QString DataSetModel::CellText(int modelRow, int column) const {
+    if (!link_.Active() || modelRow < 0 || modelRow >= rows_) {
+        return {};
+    }
+    return AnsiToQString(DataText(DataRow(modelRow), column));
+}
+
+bool DataSetModel::RowHolds(int dataRow, const QString& text) const {
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        if (AnsiToQString(DataText(dataRow, c)).contains(text, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int DataSetModel::ModelRow(int dataRow) const {
+    if (!filtered_) {
+        return dataRow >= 0 && dataRow < rows_ ? dataRow : -1;
+    }
+    auto it = std::lower_bound(shown_.begin(), shown_.end(), dataRow);
+    return it != shown_.end() && *it == dataRow ? static_cast<int>(it - shown_.begin()) : -1;
+}
+
+bool DataSetModel::Inserting() const {
+    return link_.Active() && link_.DataSet()->State() == dsInsert;
+}
+
+void DataSetModel::MatchRows() {
+    shown_.clear();
+    const int rows = DataSetRows();
+    const int current = CurrentDataRow();
+    for (int r = 0; r < rows; ++r) {
+        if (r == current || RowHolds(r, filter_)) {
+            shown_.push_back(r);
+        }
+    }
+    matchedRows_ = rows;
+    matchedInserting_ = Inserting();
+}
+
+void DataSetModel::SetFilter(const QString& text) {
+    beginResetModel();
+    filter_ = text;
+    filtered_ = !text.isEmpty();
+    if (filtered_) {
+        MatchRows();
+        rows_ = static_cast<int>(shown_.size());
+    } else {
+        shown_.clear();
+        shown_.shrink_to_fit();
+        rows_ = DataSetRows();
+    }
+    endResetModel();
+}
+
+int DataSetModel::ShowRow(int dataRow) {
+    if (!filtered_) {
+        return ModelRow(dataRow);
+    }
+    if (dataRow < 0 || dataRow >= DataSetRows()) {
+        return -1;
+    }
+    auto it = std::lower_bound(shown_.begin(), shown_.end(), dataRow);
+    const int at = static_cast<int>(it - shown_.begin());
+    if (it == shown_.end() || *it != dataRow) {
+        beginInsertRows(QModelIndex(), at, at);
+        shown_.insert(it, dataRow);
+        rows_ = static_cast<int>(shown_.size());
+        endInsertRows();
+    }
+    return at;
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !link_.Active()) {
         return {};
@@ -64,13 +148,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole && !check) {
         return {};
     }
-    std::string text;
-    try {
-        text = link_.DataSet()->CellText(DataRow(index.row()), index.column());
-    } catch (const Exception&) {
-        // A row another holder of the recordset removed meanwhile paints blank until the
-        // grid hears of the change.
-    }
+    const std::string text = DataText(DataRow(index.row()), index.column());
     if (check) {
         if (text.empty()) {
             return Qt::PartiallyChecked;
@@ -127,11 +205,26 @@ void DataSetModel::Rebuild() {
                                 field.TextKind() == TFieldTextKind::Boolean});
         }
     }
-    rows_ = DataSetRows();
+    if (filtered_) {
+        MatchRows();
+        rows_ = static_cast<int>(shown_.size());
+    } else {
+        rows_ = DataSetRows();
+    }
     endResetModel();
 }
 
 void DataSetModel::SyncRows() {
+    if (filtered_) {
+        // Rows that came or went moved the rows after them: the shown ones are found anew.
+        if (DataSetRows() != matchedRows_ || Inserting() != matchedInserting_) {
+            beginResetModel();
+            MatchRows();
+            rows_ = static_cast<int>(shown_.size());
+            endResetModel();
+        }
+        return;
+    }
     int rows = DataSetRows();
     if (rows > rows_) {
         beginInsertRows(QModelIndex(), rows_, rows - 1);
