@@ -178,8 +178,8 @@ void RecordsetUpdateBatch(_Recordset* rs) {
     Checked(rs, [&] { return rs->UpdateBatch(adAffectAll); });
 }
 
-void RecordsetCancelBatch(_Recordset* rs) {
-    Checked(rs, [&] { return rs->CancelBatch(adAffectAll); });
+void RecordsetCancelBatch(_Recordset* rs, AffectEnum affect) {
+    Checked(rs, [&] { return rs->CancelBatch(affect); });
 }
 
 void RecordsetAppendField(_Recordset* rs, const std::string& name, DataTypeEnum type,

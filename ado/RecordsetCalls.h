@@ -51,7 +51,8 @@ EditModeEnum RecordsetEditMode(_Recordset* rs);
 // The current row's RecordStatusEnum flags.
 LONG RecordsetStatus(_Recordset* rs);
 void RecordsetUpdateBatch(_Recordset* rs);
-void RecordsetCancelBatch(_Recordset* rs);
+// adAffectCurrent: only the current row goes back to what it was before its pending change.
+void RecordsetCancelBatch(_Recordset* rs, AffectEnum affect = adAffectAll);
 
 // Fields.
 void RecordsetAppendField(_Recordset* rs, const std::string& name, DataTypeEnum type,

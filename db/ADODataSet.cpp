@@ -5,6 +5,8 @@
 #include "ado/RecordsetCalls.h"
 #include "base/AsciiCase.h"
 #include "base/Exception.h"
+#include "com/Bstr.h"
+#include "db/ChangeJournal.h"
 #include "db/DataSource.h"
 
 namespace {
@@ -17,6 +19,49 @@ std::string FileExtension(const std::string& fileName) {
         return {};
     }
     return fileName.substr(dot);
+}
+
+// Whether a field would store the same thing, so taking a change back touches only the
+// fields it changed.
+bool SameValue(const OleVariant& a, const OleVariant& b) {
+    const VARIANT& x = a.Raw();
+    const VARIANT& y = b.Raw();
+    const bool xNull = x.vt == VT_NULL || x.vt == VT_EMPTY;
+    const bool yNull = y.vt == VT_NULL || y.vt == VT_EMPTY;
+    if (xNull || yNull) {
+        return xNull == yNull;
+    }
+    if (x.vt != y.vt) {
+        return false;
+    }
+    switch (x.vt) {
+        case VT_BSTR:
+            return BstrView(x.bstrVal) == BstrView(y.bstrVal);
+        case VT_DECIMAL:
+            return x.decVal.scale == y.decVal.scale && x.decVal.sign == y.decVal.sign &&
+                   x.decVal.Hi32 == y.decVal.Hi32 && x.decVal.Lo64 == y.decVal.Lo64;
+        case VT_I1:
+        case VT_UI1:
+            return x.bVal == y.bVal;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL:
+            return x.iVal == y.iVal;
+        case VT_I4:
+        case VT_UI4:
+        case VT_R4:
+        case VT_INT:
+        case VT_UINT:
+            return x.lVal == y.lVal;
+        case VT_I8:
+        case VT_UI8:
+        case VT_R8:
+        case VT_DATE:
+        case VT_CY:
+            return x.llVal == y.llVal;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -346,6 +391,7 @@ void TADODataSet::Post() {
 }
 
 void TADODataSet::PostRecord() {
+    CheckRequiredFields();
     int row = currentRow_;
     if (state_ == dsEdit) {
         PostEdit();
@@ -397,15 +443,62 @@ void TADODataSet::PostEdit() {
         return;
     }
     PositionAt(RecordOf(currentRow_));
+    TRowChange change = ChangeAtCursor(TRowChange::Kind::Edited);
     WriteBuffer(false);
-    ++changeCount_;
+    FinishChangeAtCursor(change);
 }
 
 int TADODataSet::PostInsert() {
     WriteBuffer(true);
-    ++changeCount_;
-    LONG position = RecordsetAbsolutePosition(recordset_.Get());
+    _Recordset* rs = recordset_.Get();
+    LONG position = RecordsetAbsolutePosition(rs);
+    TRowChange change = ChangeAtCursor(TRowChange::Kind::Added);
+    FinishChangeAtCursor(change);
     return position >= 1 ? position - 1 : RecordCount() - 1;
+}
+
+void TADODataSet::CheckRequiredFields() const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->CheckHasValue(buffer_.Value(i));
+    }
+}
+
+TRowChange TADODataSet::ChangeAtCursor(TRowChange::Kind kind) const {
+    TRowChange change;
+    change.kind = kind;
+    if (kind != TRowChange::Kind::Added) {
+        change.bookmark = RecordsetBookmark(recordset_.Get());
+        change.before = CursorValues();
+    }
+    change.wasUnchanged = kind == TRowChange::Kind::Edited &&
+                          (RecordsetStatus(recordset_.Get()) & adRecUnmodified) != 0;
+    return change;
+}
+
+void TADODataSet::FinishChangeAtCursor(TRowChange& change) {
+    change.bookmark = RecordsetBookmark(recordset_.Get());
+    change.after = CursorValues();
+    NotifyRowChange(change);
+}
+
+std::vector<OleVariant> TADODataSet::CursorValues() const {
+    std::vector<OleVariant> values;
+    values.reserve(fields_.size());
+    for (const auto& field : fields_) {
+        values.push_back(FieldValue(field->RecordsetField()));
+    }
+    return values;
+}
+
+void TADODataSet::NotifyRowChange(const TRowChange& change) {
+    ++changeCount_;
+    for (ChangeJournal* journal : journals_) {
+        journal->Add(change);
+    }
+    std::vector<TDataSource*> sources = dataSources_;
+    for (TDataSource* source : sources) {
+        source->RowChange(change);
+    }
 }
 
 void TADODataSet::Cancel() {
@@ -434,13 +527,14 @@ void TADODataSet::Delete() {
         Fail("Cannot perform this operation on an empty dataset");
     }
     PositionAt(RecordOf(currentRow_));
+    const TRowChange change = ChangeAtCursor(TRowChange::Kind::Deleted);
     RecordsetDelete(recordset_.Get());
-    ++changeCount_;
     // An unposted change of the row goes with it.
     buffer_.Clear();
     int count = RecordCount();
     currentRow_ = count == 0 ? -1 : std::min(currentRow_, count - 1);
     SetState(dsBrowse);
+    NotifyRowChange(change);
     DataEvent(TDataEvent::DataSetChanged);
 }
 
@@ -461,6 +555,118 @@ void TADODataSet::UpdateRecord() {
     if (state_ == dsEdit || state_ == dsInsert) {
         DataEvent(TDataEvent::UpdateData);
     }
+}
+
+// --- Records by bookmark -----------------------------------------------------------------
+
+TADODataSet::PendingRow TADODataSet::Pending() const {
+    PendingRow pending;
+    if (state_ != dsEdit && state_ != dsInsert) {
+        return pending;
+    }
+    pending.state = state_;
+    pending.row = currentRow_;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (buffer_.FieldModified(i)) {
+            pending.typed.emplace_back(static_cast<int>(i), buffer_.Value(i));
+        }
+    }
+    return pending;
+}
+
+void TADODataSet::RestorePending(const PendingRow& pending) {
+    if (pending.state == dsEdit) {
+        MoveTo(pending.row);
+        Edit();
+    } else if (pending.state == dsInsert) {
+        if (pending.row < RecordCount()) {
+            MoveTo(pending.row);
+            Insert();
+        } else {
+            Append();
+        }
+    } else {
+        return;
+    }
+    for (const auto& [field, value] : pending.typed) {
+        SetCurrentValue(field, value);
+    }
+}
+
+void TADODataSet::CheckBrowsing() const {
+    CheckActive();
+    if (state_ != dsBrowse) {
+        Fail("Dataset not in browse mode");
+    }
+}
+
+void TADODataSet::ChangedAtCursor() {
+    const LONG position = RecordsetAbsolutePosition(recordset_.Get());
+    const int count = RecordCount();
+    currentRow_ = count == 0 ? -1 : std::clamp<int>(position - 1, 0, count - 1);
+    DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TADODataSet::RestoreRecord(const OleVariant& bookmark, const std::vector<OleVariant>& values,
+                                bool reject) {
+    CheckBrowsing();
+    CheckCanModify(true);
+    _Recordset* rs = recordset_.Get();
+    RecordsetSetBookmark(rs, bookmark);
+    TRowChange change = ChangeAtCursor(TRowChange::Kind::Edited);
+    if (reject) {
+        RecordsetCancelBatch(rs, adAffectCurrent);
+    } else {
+        try {
+            for (size_t i = 0; i < fields_.size() && i < values.size(); ++i) {
+                if (!SameValue(values[i], change.before[i])) {
+                    SetFieldValue(fields_[i]->RecordsetField(), values[i]);
+                }
+            }
+            RecordsetUpdate(rs);
+        } catch (...) {
+            UndoRecordsetChange(rs);
+            throw;
+        }
+    }
+    ChangedAtCursor();
+    FinishChangeAtCursor(change);
+}
+
+OleVariant TADODataSet::AddRecord(const std::vector<OleVariant>& values) {
+    CheckBrowsing();
+    CheckCanModify(canAddNew_);
+    _Recordset* rs = recordset_.Get();
+    try {
+        RecordsetAddNew(rs);
+        for (size_t i = 0; i < fields_.size() && i < values.size(); ++i) {
+            if (!values[i].IsNull() && !values[i].IsEmpty()) {
+                SetFieldValue(fields_[i]->RecordsetField(), values[i]);
+            }
+        }
+        RecordsetUpdate(rs);
+    } catch (...) {
+        UndoRecordsetChange(rs);
+        throw;
+    }
+    TRowChange change = ChangeAtCursor(TRowChange::Kind::Added);
+    ChangedAtCursor();
+    FinishChangeAtCursor(change);
+    return change.bookmark;
+}
+
+void TADODataSet::RemoveRecord(const OleVariant& bookmark) {
+    CheckBrowsing();
+    CheckCanModify(canDelete_);
+    _Recordset* rs = recordset_.Get();
+    RecordsetSetBookmark(rs, bookmark);
+    const TRowChange change = ChangeAtCursor(TRowChange::Kind::Deleted);
+    const LONG position = RecordsetAbsolutePosition(rs);
+    RecordsetDelete(rs);
+    const int count = RecordCount();
+    currentRow_ = count == 0 ? -1 : std::clamp<int>(position - 1, 0, count - 1);
+    DataEvent(TDataEvent::DataSetChanged);
+    NotifyRowChange(change);
 }
 
 // --- Files -------------------------------------------------------------------------------

@@ -21,7 +21,9 @@
 #include "db/DataSetTypes.h"
 #include "db/Field.h"
 #include "db/RecordBuffer.h"
+#include "db/RowChange.h"
 
+class ChangeJournal;
 class TDataSource;
 
 class TADODataSet {
@@ -92,10 +94,14 @@ class TADODataSet {
     // --- Editing -----------------------------------------------------------------------
     // The recordset accepts changes (ADO's Supports with adUpdate).
     bool CanModify() const { return Active() && canUpdate_; }
+    // The recordset also adds rows (adAddNew) and deletes them (adDelete).
+    bool CanInsert() const { return CanModify() && canAddNew_; }
+    bool CanDelete() const { return CanModify() && canDelete_; }
     // The current row's record buffer holds typed changes.
     bool Modified() const { return buffer_.Modified(); }
     // Counts every row this data set wrote into or removed from a recordset (a posted change,
-    // a posted new row, a deletion) since it was made; a binding does not reset it. Compared
+    // a posted new row, a deletion, and each of these taken back: every TRowChange told)
+    // since it was made; a binding does not reset it. Compared
     // with an earlier reading, it tells whether rows changed meanwhile.
     uint64_t ChangeCount() const { return changeCount_; }
 
@@ -109,8 +115,10 @@ class TADODataSet {
     void Append();
     // Writes the record buffer into the recordset: the controls hand over typed text first;
     // an edited row gets its changed values and Update, a new row AddNew, its values and
-    // Update. When the recordset refuses, its error is raised, its own pending change is
-    // undone and the buffer and state stay as typed. Does nothing while browsing.
+    // Update. A null in a field that is Required is refused first ("Field 'X' must have a
+    // value"), so every saved file loads again. When the recordset refuses, its error is
+    // raised, its own pending change is undone and the buffer and state stay as typed. Does
+    // nothing while browsing.
     void Post();
     // Drops the record buffer; a new row goes away. Does nothing while browsing.
     void Cancel();
@@ -124,6 +132,32 @@ class TADODataSet {
     // Asks the controls to hand over typed text (UpdateData) while a row is being changed.
     void UpdateRecord();
 
+    // The current row's pending change, to be put back once changes made since are taken
+    // back: its state (browse when none), its row and the values typed into each field.
+    struct PendingRow {
+        TDataSetState state = dsBrowse;
+        int row = -1;
+        std::vector<std::pair<int, OleVariant>> typed;
+    };
+    PendingRow Pending() const;
+    // Starts the same change again on the same row (a new row where it stood) with the same
+    // typed values; nothing for a pending row of browse state.
+    void RestorePending(const PendingRow& pending);
+
+    // --- Records by bookmark, for taking changes back ------------------------------------
+    // Each works on a browsing data set (EDatabaseError "<name>: Dataset not in browse mode"
+    // otherwise), is refused like Edit, Insert and Delete where the recordset refuses the
+    // change, makes the record it touches the current row, and is told as a row change.
+    //
+    // Gives the record `bookmark` the values `values` (every field). With `reject`, the
+    // record's pending change is dropped instead (CancelBatch on the record), which leaves it
+    // unchanged in the recordset's eyes; `values` must then be what it held before.
+    void RestoreRecord(const OleVariant& bookmark, const std::vector<OleVariant>& values,
+                       bool reject);
+    // Adds a record with `values` (every field); returns its bookmark.
+    OleVariant AddRecord(const std::vector<OleVariant>& values);
+    void RemoveRecord(const OleVariant& bookmark);
+
     // --- Files -------------------------------------------------------------------------
     // Saves the recordset, in this order: EDatabaseError "<name>: Cannot perform this
     // operation on a closed dataset" when closed, before any file is touched; the pending
@@ -136,6 +170,7 @@ class TADODataSet {
   private:
     friend class TField;
     friend class TDataSource;
+    friend class ChangeJournal;
 
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
@@ -167,6 +202,20 @@ class TADODataSet {
     OleVariant RecordValue(int record, int field) const;
     std::vector<OleVariant> RecordValues(int record) const;
     OleVariant CurrentValue(int field) const;
+    // A change of the record the recordset's cursor stands on: its bookmark and values
+    // before (edits and deletes); FinishChangeAtCursor takes them after the change (edits
+    // and adds) and tells it.
+    TRowChange ChangeAtCursor(TRowChange::Kind kind) const;
+    void FinishChangeAtCursor(TRowChange& change);
+    // Every field of the record the recordset's cursor stands on.
+    std::vector<OleVariant> CursorValues() const;
+    // Raises the Required refusal for the first field of the buffer left null.
+    void CheckRequiredFields() const;
+    // Tells the open journals and the data sources' links.
+    void NotifyRowChange(const TRowChange& change);
+    void CheckBrowsing() const;
+    // After a change made by bookmark: the cursor's record becomes the current row.
+    void ChangedAtCursor();
     void SetCurrentValue(int field, OleVariant value);
 
     std::string name_;
@@ -182,4 +231,5 @@ class TADODataSet {
     uint64_t changeCount_ = 0;
     bool layoutPending_ = false;
     std::vector<TDataSource*> dataSources_;
+    std::vector<ChangeJournal*> journals_;
 };

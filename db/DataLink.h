@@ -6,6 +6,7 @@
 class TADODataSet;
 class TDataSource;
 class TField;
+struct TRowChange;
 
 class TDataLink {
   public:
@@ -35,6 +36,10 @@ class TDataLink {
     virtual void RecordChanged(const TField* field) { (void)field; }
     virtual void StateChanged() {}
     virtual void UpdateData() {}
+    // A row's change went into the recordset (RowChange.h): a posted edit or new row, a
+    // deleted row, or one of these taken back. Heard even while the controls are suspended,
+    // since a suspended paste changes rows too. Must not raise.
+    virtual void RowChanged(const TRowChange& change) { (void)change; }
 
   private:
     friend class TDataSource;

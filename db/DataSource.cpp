@@ -66,6 +66,15 @@ void TDataSource::DataEvent(TDataEvent event, const TField* field) {
     }
 }
 
+void TDataSource::RowChange(const TRowChange& change) {
+    std::vector<TDataLink*> links = links_;
+    for (TDataLink* link : links) {
+        if (std::find(links_.begin(), links_.end(), link) != links_.end()) {
+            link->RowChanged(change);
+        }
+    }
+}
+
 void TDataSource::AddLink(TDataLink* link) {
     links_.push_back(link);
     link->dataSource_ = this;

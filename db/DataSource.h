@@ -11,6 +11,7 @@
 class TADODataSet;
 class TDataLink;
 class TField;
+struct TRowChange;
 
 class TDataSource {
   public:
@@ -32,6 +33,8 @@ class TDataSource {
 
     // Called by the data set: hands `event` to each attached link.
     void DataEvent(TDataEvent event, const TField* field);
+    // Called by the data set: hands a row's change to each attached link.
+    void RowChange(const TRowChange& change);
 
   private:
     friend class TDataLink;

@@ -159,6 +159,16 @@ void TField::CheckCanEditAsText() const {
     }
 }
 
+bool TField::Required() const {
+    return (attributes_ & (adFldIsNullable | adFldMayBeNull)) == 0 && type_ != adChapter;
+}
+
+void TField::CheckHasValue(const OleVariant& value) const {
+    if (Required() && (value.IsNull() || value.IsEmpty())) {
+        throw EDatabaseError("Field " + Quoted(name_) + " must have a value");
+    }
+}
+
 TFieldTextKind TField::TextKind() const {
     VARTYPE vt = StorageType(type_);
     if (IsInteger(vt)) {

@@ -37,6 +37,12 @@ class TField {
     // Raises EDatabaseError "Field 'X' cannot be modified" for a column that takes no text.
     void CheckCanEditAsText() const;
     TFieldTextKind TextKind() const;
+    // The recordset refuses no null here, but a saved file with a null in the column would
+    // not load again (the column is neither nullable nor may be null).
+    bool Required() const;
+    // Raises EDatabaseError "Field 'X' must have a value" when the column is Required and
+    // `value` is null or empty.
+    void CheckHasValue(const OleVariant& value) const;
     // The most characters (UTF-16 units) a typed text may hold, as ValueFromText counts them;
     // 0 for no limit.
     int MaxTextLength() const;

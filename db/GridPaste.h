@@ -1,13 +1,16 @@
 #pragma once
-// A block of typed texts pasted into a data set, all or nothing: every text is first read
-// with the very conversion typing uses (TField::ValueFromText); only when every one is taken
-// are they written, row by row, each row posted as a typed row is posted, so a later save
-// writes them as the recordset's pending inserts and updates.
+// A block of values written into a data set, all or nothing, for a paste and a fill: every
+// value is first read with the very conversion typing uses (TField::ValueFromText for text);
+// only when every one is taken, and every row would keep a value in each field that must
+// have one, are they written, row by row, each row posted as a typed row is posted, so a
+// later save writes them as the recordset's pending inserts and updates. When the recordset
+// still refuses a row, the rows written before it are taken back.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "com/OleVariant.h"
 #include "db/CellBlock.h"
 
 class TADODataSet;
@@ -15,23 +18,38 @@ class TADODataSet;
 // Rows of cells as the clipboard's text holds them, in the program's 8-bit text.
 using PastedCells = std::vector<std::vector<std::string>>;
 
-// What came of a paste: the block it covered, or the plain message (in the program's
-// language) that refuses it, for the caller to show once its wait cursor is gone.
+// What came of a paste or a fill: the block it covered, or the plain message (in the
+// program's language) that refuses it, for the caller to show once its wait cursor is gone.
 struct PasteOutcome {
     std::optional<CellBlock> pasted;
     std::string refusal;
 };
 
+// The value of each cell of a block, by rows and then by fields from the block's left;
+// nullopt leaves a cell as it is.
+using BlockValues = std::vector<std::vector<std::optional<OleVariant>>>;
+
+// How a refusal names what was refused: "pegar" for a paste, "rellenar" for a fill.
+enum class BlockWork { Paste, Fill };
+
+// Writes `values` into `block`, whose rows are the data set's shown rows (a row being typed
+// among them, rows past the last one appended). Afterwards the current row is the one it
+// was (where that row went when it was a new row). Each value is converted to its field's
+// type as TField::ValueFrom converts it.
+//
+// Refusals, in the outcome, change nothing:
+//   - a recordset that takes no changes, or none of the new rows the block needs;
+//   - a value a field does not take, or a row left without a value where a field must have
+//     one: naming the row and the column around the field's own text;
+//   - the recordset refusing a row while they are written: its message, with every row
+//     written before it taken back (a row being typed is typed again as it was).
+PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const BlockValues& values,
+                        BlockWork work);
+
 // Pastes `cells` with their top-left cell at the data set's current row and `column`,
 // rightwards and downwards; rows past the last one are appended. One cell pasted while
-// `selection` covers more than one fills the selection instead. Afterwards the data set's
-// current row is the one the paste started on (where that row went when it was a new row).
-//
-// Refusals change nothing:
-//   - a recordset that takes no changes: the data set's own error (as Edit raises it);
-//   - more columns than the grid has from `column` on, and a text a field does not take:
-//     the outcome's refusal, naming the row and the column around the field's own text.
-// An error raised while the rows are written (the recordset refusing a row) propagates;
-// the rows written before it stay.
+// `selection` covers more than one fills the selection instead. Each text is read with
+// TField::ValueFromText; then as WriteBlock. More columns than the grid has from `column`
+// on is refused too.
 PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cells,
                         const CellBlock& selection);

@@ -10,6 +10,7 @@
 #include <QClipboard>
 
 #include "DbTestSupport.h"
+#include "GatedRecordset.h"
 #include "GridTestSupport.h"
 
 namespace {
@@ -122,12 +123,69 @@ TEST_F(GridPaste, OneValueFillsTheSelectedBlock) {
     EXPECT_EQ(window.grid->SelectedBlock(), (CellBlock{0, 2, 1, 3}));
 }
 
-TEST_F(GridPaste, ARecordsetThatTakesNoChangesRefusesAsTypingDoes) {
-    Show(MakeLines(2, adLockReadOnly));
+TEST_F(GridPaste, ARecordsetThatTakesNoChangesOrNoNewRowsIsRefusedUpFrontInOneBox) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        QString text;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"read-only", true, "X\t7\n", "No se puede pegar: la grilla no admite cambios."},
+        {"no new rows", false, "X\t7\nY\t8\nZ\t9\n",
+         "No se puede pegar: harían falta 2 filas nuevas y la grilla no admite filas nuevas."},
+    };
+    for (const Case& c : cases) {
+        ComPtr<GatedRecordset> gate =
+            GatedRecordset::Over(MakeLines(2, c.readOnly ? adLockReadOnly : adLockOptimistic));
+        gate->addsRows = false;
+        Show(ComPtr<_Recordset>(gate.Get()));
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Right);
+        boxes.Clear();
+        PasteText(c.text);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box}) << c.what;
+        EXPECT_EQ(Posted(), kTwoLines) << c.what;
+        EXPECT_EQ(ds.State(), dsBrowse) << c.what;
+    }
+    // Rows that are there take the paste where no new one is needed.
     PasteText("X\t7\n");
+    EXPECT_EQ(Posted(), "1|A1|10|1.5\n2|X|7|2.5\n");
+}
+
+TEST_F(GridPaste, ARowTheRecordsetRefusesLeavesNoneOfThePastedRows) {
+    // The row being typed is posted first, then each pasted row: the nth Update refused is
+    // the paste's row n (the first also when the typed row itself is refused).
+    for (const auto& [refused, row] : {std::pair{0, 1}, {1, 1}, {2, 2}, {4, 4}}) {
+        ComPtr<GatedRecordset> gate = GatedRecordset::Over(MakeLines(2));
+        Show(ComPtr<_Recordset>(gate.Get()));
+        Key(Qt::Key_Right);
+        Type("Q");  // a row being typed when the paste begins
+        gate->updatesBeforeRefusal = refused;
+        boxes.Clear();
+        PasteText("X\t7\nY\t8\nZ\t9\nW\t6\n");
+        ASSERT_EQ(boxes.Texts().size(), 1u) << refused;
+        EXPECT_EQ(boxes.Texts()[0], "No se puede pegar la fila " + std::to_string(row) +
+                                        " (Unspecified error); no se cambió ninguna fila.")
+            << refused;
+        EXPECT_EQ(Posted(), kTwoLines) << refused;
+        EXPECT_EQ(ds.State(), dsEdit) << refused << ": the row being typed is as it was";
+        EXPECT_EQ(ds.FieldByName("Articulo").Text(), "Q") << refused;
+        EXPECT_EQ(Rows(), 2) << refused;
+    }
+}
+
+TEST_F(GridPaste, ARowLeftWithoutAValueWhereOneIsRequiredIsRefusedBeforeAnythingIsWritten) {
+    std::vector<FieldSpec> fields = LineFields();
+    fields[2].attributes = 0;  // Cantidad must have a value
+    Show(MakeRecordset(fields, {{"1", "A1", "10", "1.5"}}));
+    PasteText("2\tB\t5\n3\tC\n");
     EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{"ADODSRenglon: Cannot modify a read-only dataset."});
-    EXPECT_EQ(Posted(), kTwoLines);
+              std::vector<std::string>{"No se puede pegar el valor de la fila 2, columna Cantidad "
+                                       "(Field 'Cantidad' must have a value)."});
+    EXPECT_EQ(Posted(), "1|A1|10|1.5\n");
+    PasteText("2\tB\n");
+    EXPECT_EQ(Posted(), "2|B|10|1.5\n") << "a row that keeps its value takes the paste";
 }
 
 TEST_F(GridPaste, WithTheEditorOpenPlainTextGoesIntoTheEditor) {

@@ -25,7 +25,7 @@ ComPtr<_Recordset> MakeRecordset(const std::vector<FieldSpec>& fields,
                                  LockTypeEnum lockType) {
     ComPtr<_Recordset> rs = CoRecordset::Create();
     for (const FieldSpec& field : fields) {
-        RecordsetAppendField(rs.Get(), field.name, field.type, field.size, adFldIsNullable);
+        RecordsetAppendField(rs.Get(), field.name, field.type, field.size, field.attributes);
     }
     // Rows go in while the recordset takes changes; a read-only one is reopened afterwards.
     RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);

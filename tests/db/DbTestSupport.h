@@ -21,6 +21,8 @@ struct FieldSpec {
     std::string name;
     DataTypeEnum type;
     LONG size;
+    // 0 for a field that may not be null.
+    LONG attributes = adFldIsNullable;
 };
 
 // The order-line shape most tests use: Renglon (integer), Articulo (text of 10), Cantidad
