@@ -51,6 +51,11 @@ size_t FieldText::Utf16Length(std::string_view text) {
 std::optional<std::string> FieldText::Problem(std::string_view text, size_t size, Kind kind) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    // Blanks around a code, tabs among them, are dropped where it is matched and stored.
+    const size_t first = text.find_first_not_of(" \t");
+    const auto* inner = first == std::string_view::npos ? end : p + first;
+    const auto* innerEnd =
+        first == std::string_view::npos ? end : p + text.find_last_not_of(" \t") + 1;
     while (p < end) {
         size_t length = SequenceLength(p, end);
         if (length == 0) {
@@ -61,8 +66,10 @@ std::optional<std::string> FieldText::Problem(std::string_view text, size_t size
             return std::string("contiene un carácter nulo");
         }
         bool lineBreakOrTab = c == '\t' || c == '\n' || c == '\r';
+        bool surroundingTab = c == '\t' && (p < inner || p >= innerEnd);
+        bool allowed = kind == Kind::FreeText ? lineBreakOrTab : surroundingTab;
         bool c1 = length == 2 && c == 0xC2 && p[1] < 0xA0;  // U+0080 to U+009F
-        if ((c < 0x20 && !(kind == Kind::FreeText && lineBreakOrTab)) || c == 0x7F || c1) {
+        if ((c < 0x20 && !allowed) || c == 0x7F || c1) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", c1 ? p[1] : c);
             return std::string("contiene un carácter de control (") + code + ")";

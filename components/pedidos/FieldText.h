@@ -15,7 +15,8 @@ namespace order_service {
 class FieldText {
   public:
     enum class Kind {
-        Code,      // a code or name: one line, no control character
+        Code,      // a code or name: one line, no control character but tabs among the
+                   // blanks around it
         FreeText,  // notes: tabs and line breaks allowed
     };
 

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/QuotedInput.h"
 #include "components/pedidos/Alongside.h"
+#include "components/pedidos/FieldText.h"
 #include "components/pedidos/OrderValidator.h"
 
 namespace order_service {
@@ -84,6 +86,36 @@ Grouped Group(const std::vector<OrderHeader>& headers, const std::vector<OrderLi
     return g;
 }
 
+// The orders whose texts no store may be given (OrderValidator::TextFailures), by their
+// header's place, with what is wrong.
+using TextRefusals = std::unordered_map<size_t, std::vector<std::string>>;
+
+TextRefusals RefuseTexts(const std::vector<OrderHeader>& headers, const Grouped& grouped) {
+    static const std::vector<const OrderLine*> kNoLines;
+    TextRefusals refused;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const OrderHeader& header = headers[i];
+        auto group = header.key ? grouped.linesByKey.find(*header.key) : grouped.linesByKey.end();
+        std::vector<std::string> failures = OrderValidator::TextFailures(
+            header, group == grouped.linesByKey.end() ? kNoLines : group->second);
+        if (!failures.empty()) {
+            refused.emplace(i, std::move(failures));
+        }
+    }
+    return refused;
+}
+
+// The application's title as each order keeps it: as given when it is text a store takes,
+// else shown with its control characters and invalid bytes escaped.
+std::string StorableTitle(const std::string& title) {
+    constexpr size_t kTitleSize = 255;
+    if (!FieldText::Problem(title, kTitleSize, FieldText::Kind::Code)) {
+        return title;
+    }
+    std::string quoted = QuotedInput(title);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
 // What the pass over the orders decided: an answer for each, the orders to store, and the
 // answers that point at an order of this same submission.
 struct Decisions {
@@ -100,16 +132,21 @@ struct Decisions {
 // lines without a key.
 // `d.pending` must have room for every header: `accepted` is called with its new size after
 // each order is added to it, and another thread may read the orders added so far.
-void Classify(const std::vector<OrderHeader>& headers, Grouped& grouped, OrderValidator& validator,
+void Classify(const std::vector<OrderHeader>& headers, Grouped& grouped,
+              const TextRefusals& textRefusals, OrderValidator& validator,
               const std::unordered_map<std::string, int64_t>& entered, Decisions& d,
               const std::function<void(size_t)>& accepted) {
     static const std::vector<const OrderLine*> kNoLines;
     d.outcomes.reserve(headers.size() + grouped.lineKeys.size() + 1);
     std::unordered_map<std::string, int64_t> acceptedNow;  // by reference key
-    for (const OrderHeader& header : headers) {
+    for (size_t index = 0; index < headers.size(); ++index) {
+        const OrderHeader& header = headers[index];
+        const auto badTexts = textRefusals.find(index);
         OrderOutcome& out = d.outcomes.emplace_back();
         out.key = header.key;
-        out.reference = header.reference;
+        out.reference = badTexts == textRefusals.end()
+                            ? header.reference
+                            : OrderValidator::ShownReference(header.reference);
         std::string referenceKey = Catalogue::CodeKey(header.reference);
 
         if (!header.key) {
@@ -119,6 +156,8 @@ void Classify(const std::vector<OrderHeader>& headers, Grouped& grouped, OrderVa
         } else if (grouped.headersByKey[*header.key] > 1) {
             out.message = "La clave de pedido " + std::to_string(*header.key) +
                           " está repetida en otro encabezado";
+        } else if (badTexts != textRefusals.end()) {
+            out.message = OrderIntake::JoinFailures(badTexts->second);
         } else if (auto now = acceptedNow.find(referenceKey);
                    !referenceKey.empty() && now != acceptedNow.end()) {
             out.status = OutcomeStatus::AlreadyEntered;
@@ -269,6 +308,10 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
                                               const SubmissionOptions& options,
                                               const AnswerWork& whileStoring) {
     Grouped grouped = Group(headers, lines);
+    // Texts no store may be given refuse their own order here, so a store never fails the
+    // whole submission on one of them.
+    const TextRefusals textRefusals = RefuseTexts(headers, grouped);
+    const std::string clientApp = StorableTitle(options.clientApp);
 
     std::unique_ptr<OrderStore::Submission> transaction = store_.BeginSubmission(account.companyId);
     Catalogue catalogue = store_.LoadCatalogue(account.companyId);
@@ -277,8 +320,9 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     // Every reference looked up at once: one round trip to a server, not one per order.
     std::vector<std::string> referenceKeys;
     referenceKeys.reserve(headers.size());
-    for (const OrderHeader& header : headers) {
-        if (std::string key = Catalogue::CodeKey(header.reference); !key.empty()) {
+    for (size_t i = 0; i < headers.size(); ++i) {
+        std::string key = Catalogue::CodeKey(headers[i].reference);
+        if (!key.empty() && !textRefusals.count(i)) {
             referenceKeys.push_back(std::move(key));
         }
     }
@@ -297,11 +341,12 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
     std::atomic<bool> abandoned = false;
     std::future<void> deciding = StartAlongside([&] {
         try {
-            Classify(headers, grouped, validator, entered, decisions, [&](size_t count) {
-                if (options.acceptPartial) {
-                    decided.Accepted(count);
-                }
-            });
+            Classify(headers, grouped, textRefusals, validator, entered, decisions,
+                     [&](size_t count) {
+                         if (options.acceptPartial) {
+                             decided.Accepted(count);
+                         }
+                     });
             if (decisions.anyRejected && !options.acceptPartial) {
                 // Nothing of this submission is written; the transaction rolls back on leaving.
                 WithdrawAccepted(decisions);
@@ -324,7 +369,7 @@ std::vector<OrderOutcome> OrderIntake::Submit(const Account& account,
         deciding.get();  // no second thread: everything is decided and answered first
     }
     try {
-        StoreAsDecided(store_, account, pending, decided, options.clientApp);
+        StoreAsDecided(store_, account, pending, decided, clientApp);
     } catch (...) {
         abandoned = true;
         throw;  // the future, leaving first, waits for the deciding thread

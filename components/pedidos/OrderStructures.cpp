@@ -21,21 +21,30 @@ struct FieldLayout {
 constexpr LONG kAttributes = adFldIsNullable | adFldMayBeNull;
 
 constexpr FieldLayout kHeaderFields[] = {
-    {field_names::kKey, adInteger, 4},           {field_names::kReference, adVarWChar, 30},
-    {field_names::kCustomer, adVarWChar, 15},    {field_names::kDate, adDate, 8},
-    {field_names::kVoucherBook, adInteger, 4},   {field_names::kPriceList, adInteger, 4},
-    {field_names::kSaleCondition, adInteger, 4}, {field_names::kNotes, adVarWChar, 250},
+    {field_names::kKey, adInteger, 4},
+    {field_names::kReference, adVarWChar, field_sizes::kReference},
+    {field_names::kCustomer, adVarWChar, field_sizes::kCustomer},
+    {field_names::kDate, adDate, 8},
+    {field_names::kVoucherBook, adInteger, 4},
+    {field_names::kPriceList, adInteger, 4},
+    {field_names::kSaleCondition, adInteger, 4},
+    {field_names::kNotes, adVarWChar, field_sizes::kNotes},
 };
 
 constexpr FieldLayout kLineFields[] = {
-    {field_names::kKey, adInteger, 4},        {field_names::kLineNumber, adInteger, 4},
-    {field_names::kArticle, adVarWChar, 20},  {field_names::kQuantity, adDouble, 8},
-    {field_names::kUnitPrice, adCurrency, 8}, {field_names::kDiscount, adDouble, 8},
+    {field_names::kKey, adInteger, 4},
+    {field_names::kLineNumber, adInteger, 4},
+    {field_names::kArticle, adVarWChar, field_sizes::kArticle},
+    {field_names::kQuantity, adDouble, 8},
+    {field_names::kUnitPrice, adCurrency, 8},
+    {field_names::kDiscount, adDouble, 8},
 };
 
 constexpr FieldLayout kResultFields[] = {
-    {field_names::kKey, adInteger, 4},         {field_names::kReference, adVarWChar, 30},
-    {field_names::kStatus, adVarWChar, 20},    {field_names::kOrderNumber, adInteger, 4},
+    {field_names::kKey, adInteger, 4},
+    {field_names::kReference, adVarWChar, field_sizes::kReference},
+    {field_names::kStatus, adVarWChar, 20},
+    {field_names::kOrderNumber, adInteger, 4},
     {field_names::kMessage, adVarWChar, 1024},
 };
 

@@ -21,25 +21,6 @@
 
 namespace order_service {
 
-namespace field_names {
-inline constexpr char kKey[] = "IdPedido";
-inline constexpr char kReference[] = "Referencia";
-inline constexpr char kCustomer[] = "Cliente";
-inline constexpr char kDate[] = "Fecha";
-inline constexpr char kVoucherBook[] = "Talonario";
-inline constexpr char kPriceList[] = "ListaPrecios";
-inline constexpr char kSaleCondition[] = "CondVenta";
-inline constexpr char kNotes[] = "Observaciones";
-inline constexpr char kLineNumber[] = "Renglon";
-inline constexpr char kArticle[] = "Articulo";
-inline constexpr char kQuantity[] = "Cantidad";
-inline constexpr char kUnitPrice[] = "Precio";
-inline constexpr char kDiscount[] = "Descuento";
-inline constexpr char kStatus[] = "Estado";
-inline constexpr char kOrderNumber[] = "NroPedido";
-inline constexpr char kMessage[] = "Mensaje";
-}  // namespace field_names
-
 class OrderStructures {
   public:
     // Each raises an Exception carrying the runtime's or the recordset's description when the

@@ -5,6 +5,7 @@
 // Money is a count of ten-thousandths (the automation currency's scale), so sums of prices
 // and credit limits compare exactly.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,35 @@ namespace order_service {
 
 using Money = int64_t;
 inline constexpr Money kMoneyUnit = 10000;
+
+// The names of the fields of the structures the service hands out (OrderStructures).
+namespace field_names {
+inline constexpr char kKey[] = "IdPedido";
+inline constexpr char kReference[] = "Referencia";
+inline constexpr char kCustomer[] = "Cliente";
+inline constexpr char kDate[] = "Fecha";
+inline constexpr char kVoucherBook[] = "Talonario";
+inline constexpr char kPriceList[] = "ListaPrecios";
+inline constexpr char kSaleCondition[] = "CondVenta";
+inline constexpr char kNotes[] = "Observaciones";
+inline constexpr char kLineNumber[] = "Renglon";
+inline constexpr char kArticle[] = "Articulo";
+inline constexpr char kQuantity[] = "Cantidad";
+inline constexpr char kUnitPrice[] = "Precio";
+inline constexpr char kDiscount[] = "Descuento";
+inline constexpr char kStatus[] = "Estado";
+inline constexpr char kOrderNumber[] = "NroPedido";
+inline constexpr char kMessage[] = "Mensaje";
+}  // namespace field_names
+
+// The sizes, in characters, of the text fields of the structures the service hands out; a
+// text longer than its field is refused, whatever recordset it came in.
+namespace field_sizes {
+inline constexpr size_t kReference = 30;
+inline constexpr size_t kCustomer = 15;
+inline constexpr size_t kNotes = 250;
+inline constexpr size_t kArticle = 20;
+}  // namespace field_sizes
 
 // One posted header row as the operator typed it. `problems` lists values that could not be
 // read as their field's type; such an order is refused with these texts.

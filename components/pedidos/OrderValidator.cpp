@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/QuotedInput.h"
+#include "components/pedidos/FieldText.h"
+
 namespace order_service {
 
 namespace {
@@ -34,6 +37,42 @@ const Money* ListPrice(const PriceList* list, int64_t articleId) {
 }
 
 }  // namespace
+
+std::string OrderValidator::ShownReference(const std::string& reference) {
+    if (!FieldText::Problem(reference, field_sizes::kReference, FieldText::Kind::Code)) {
+        return reference;
+    }
+    std::string quoted = QuotedInput(reference);
+    return quoted.substr(1, quoted.size() - 2);  // without the quotes
+}
+
+std::vector<std::string> OrderValidator::TextFailures(const OrderHeader& header,
+                                                      const std::vector<const OrderLine*>& lines) {
+    std::vector<std::string> failures;
+    std::string order;  // made only for a failure
+    auto check = [&](const std::string& text, const char* field, size_t size, FieldText::Kind kind,
+                     const std::string& where) {
+        if (auto problem = FieldText::Problem(text, size, kind)) {
+            if (order.empty()) {
+                order = "El pedido " + QuotedInput(header.reference) + ": ";
+            }
+            failures.push_back(order + where + "el campo " + field + " " + *problem);
+        }
+    };
+    check(header.reference, field_names::kReference, field_sizes::kReference, FieldText::Kind::Code,
+          "");
+    check(header.customer, field_names::kCustomer, field_sizes::kCustomer, FieldText::Kind::Code,
+          "");
+    check(header.notes, field_names::kNotes, field_sizes::kNotes, FieldText::Kind::FreeText, "");
+    int32_t position = 0;
+    for (const OrderLine* line : lines) {
+        ++position;
+        check(line->article, field_names::kArticle, field_sizes::kArticle, FieldText::Kind::Code,
+              line->lineNumber ? "renglón " + std::to_string(*line->lineNumber) + ", "
+                               : "renglón en la posición " + std::to_string(position) + ", ");
+    }
+    return failures;
+}
 
 OrderValidator::OrderValidator(const Catalogue& catalogue, ValidationSwitches switches)
     : catalogue_(catalogue), switches_(switches) {}

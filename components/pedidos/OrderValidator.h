@@ -43,6 +43,18 @@ class OrderValidator {
     std::vector<std::string> Check(const OrderHeader& header,
                                    const std::vector<const OrderLine*>& lines, PricedOrder& priced);
 
+    // What is wrong with the texts of an order and its lines before anything else is looked
+    // at: each text valid UTF-8 without NUL or control characters (the notes may hold tabs
+    // and line breaks) and no longer than its field. Each failure names the order's
+    // reference and the field. Such an order is refused alone: its texts never reach a
+    // store, whose errors would sink the whole submission.
+    static std::vector<std::string> TextFailures(const OrderHeader& header,
+                                                 const std::vector<const OrderLine*>& lines);
+
+    // The reference as the answer may show it: as it is when valid, else with its control
+    // characters and invalid bytes escaped.
+    static std::string ShownReference(const std::string& reference);
+
     // Counts an accepted order toward its customer's balance, so that the credit check of a
     // later order in the same submission sees it.
     void Commit(const PricedOrder& order);

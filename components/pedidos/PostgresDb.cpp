@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "components/pedidos/StoreError.h"
 
 namespace order_service {
 
@@ -65,6 +66,31 @@ std::string PostgresPlaceholders(const char* sql) {
         }
     }
     return out;
+}
+
+// What a statement's failure means to an operator, by its SQLSTATE.
+std::string Meaning(std::string_view code) {
+    if (code == "42501") {
+        return "el usuario de la base de datos no tiene permiso para esta operación";
+    }
+    struct {
+        std::string_view prefix;
+        const char* meaning;
+    } const kClasses[] = {
+        {"23", "el almacén rechazó datos que no cumplen sus reglas"},
+        {"22", "el almacén rechazó un valor que no puede guardar"},
+        {"40", "la operación chocó con otra hecha al mismo tiempo; vuelva a intentarla"},
+        {"42", "el almacén no tiene la forma que este programa espera (¿es de otra versión?)"},
+        {"53", "el servidor no tiene recursos (disco o memoria) para la operación"},
+        {"55", "la operación esperó demasiado a otra; vuelva a intentarla"},
+        {"57014", "la operación fue cancelada"},
+    };
+    for (const auto& c : kClasses) {
+        if (code.starts_with(c.prefix)) {
+            return c.meaning;
+        }
+    }
+    return "el almacén no pudo completar la operación";
 }
 
 }  // namespace
@@ -149,7 +175,13 @@ void PostgresDb::Fail(PGresult* result, bool committing) const {
     // A server's own error carries its SQLSTATE; one libpq made up (the socket closed under
     // it) has none. Class 08 is a connection failure, 57P a server shutting down.
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    std::string_view code = state ? state : "";
+    std::string code = state ? state : "";
+    const char* primaryText =
+        result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::optional<std::string> primary;
+    if (primaryText) {
+        primary = ServerText(primaryText);
+    }
     lost_ = lost_ || PQstatus(conn_) != CONNECTION_OK || code.empty() || code.starts_with("08") ||
             code.starts_with("57P");
     PQclear(result);
@@ -160,7 +192,16 @@ void PostgresDb::Fail(PGresult* result, bool committing) const {
                           "nuevo, los pedidos ya guardados se responderán 'Ya ingresado'"
                         : "): no quedó guardado nada de la operación en curso"));
     }
-    throw Exception("Error en el almacén de pedidos en " + describe_ + ": " + text);
+    // A statement's own failure: its text may quote SQL, COPY lines and the values at fault,
+    // so the operator gets what it means and the log gets the text. A function of the
+    // store's raising its own refusal (class P0) speaks to the operator already.
+    if (code.starts_with("P0") && primary) {
+        throw StoreError("Error en el almacén de pedidos en " + describe_ + ": " + *primary, text);
+    }
+    throw StoreError("Error en el almacén de pedidos en " + describe_ + ": " + Meaning(code) +
+                         " (SQLSTATE " + std::string(code) +
+                         "); no quedó guardado nada de la operación en curso",
+                     text);
 }
 
 PGresult* PostgresDb::Check(PGresult* result, int expected) const {

@@ -15,7 +15,8 @@ namespace order_service {
 HRESULT ReportServiceError(std::string_view message);
 
 // Records an error of the general class. The runtime's and the recordset's own errors carry
-// the program's 8-bit text; the service's carry UTF-8.
+// the program's 8-bit text; the service's carry UTF-8. A store's failure (StoreError) also
+// goes to the system log with the store's own text.
 HRESULT ReportException(const Exception& error);
 
 // Runs a member's body, reporting an error of the general class it raises.

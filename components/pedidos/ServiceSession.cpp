@@ -1,9 +1,24 @@
 #include "components/pedidos/ServiceSession.h"
 
 #include "base/Exception.h"
+#include "components/pedidos/FieldText.h"
 #include "components/pedidos/PasswordHash.h"
 
 namespace order_service {
+
+namespace {
+
+// Names no store holds, nor could be asked for: a login with one is refused before any
+// store sees it. A password with a NUL would be cut short on its way to some stores, and
+// so could match a shorter one.
+bool CanBeLogin(std::string_view company, std::string_view user, std::string_view password) {
+    constexpr size_t kNameSize = 100;
+    return !FieldText::Problem(company, kNameSize, FieldText::Kind::Code) &&
+           !FieldText::Problem(user, kNameSize, FieldText::Kind::Code) &&
+           password.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
 
 ServiceSession::ServiceSession(SettingsSource settings) : settings_(settings) {}
 
@@ -37,8 +52,12 @@ bool ServiceSession::Login(std::string_view user, std::string_view password) {
     std::string secret = password.empty() ? password_ : std::string(password);
     PasswordHash::Erase(password_);
     std::optional<Account> account;
+    const std::string_view userName = user.empty() ? std::string_view(userName_) : user;
     try {
-        account = Store().Authenticate(companyName_, user.empty() ? userName_ : user, secret);
+        OrderStore& store = Store();
+        if (CanBeLogin(companyName_, userName, secret)) {
+            account = store.Authenticate(companyName_, userName, secret);
+        }
     } catch (...) {
         PasswordHash::Erase(secret);
         throw;

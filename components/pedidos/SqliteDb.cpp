@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "components/pedidos/StoreError.h"
 
 namespace order_service {
 
@@ -14,8 +15,42 @@ namespace {
 // a hung process gives the operator an answer.
 constexpr int kBusyTimeoutMs = 10000;
 
-std::string StoreMessage(const std::string& path, std::string_view what) {
-    return "Error en el almacén de pedidos '" + path + "': " + std::string(what);
+// What a failure means to an operator, by SQLite's primary result code.
+const char* Meaning(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "otro programa lo tiene ocupado y no lo liberó a tiempo; vuelva a intentarlo";
+        case SQLITE_FULL:
+            return "no queda lugar en el disco";
+        case SQLITE_READONLY:
+            return "no se puede escribir en él";
+        case SQLITE_IOERR:
+            return "falló la lectura o la escritura del disco";
+        case SQLITE_CORRUPT:
+            return "el archivo está dañado";
+        case SQLITE_NOTADB:
+            return "el archivo no es una base de datos";
+        case SQLITE_CANTOPEN:
+            return "no se puede abrir el archivo";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "no hay permiso para la operación";
+        case SQLITE_NOMEM:
+            return "no hay memoria suficiente";
+        case SQLITE_CONSTRAINT:
+            return "el almacén rechazó datos que no cumplen sus reglas";
+        default:
+            return "el almacén no pudo completar la operación";
+    }
+}
+
+// The message names the store and what happened, with SQLite's generic text for the code
+// (never a statement's own words); `detail`, SQLite's full text, goes to the log.
+StoreError StoreFailure(const std::string& path, int rc, std::string detail) {
+    return StoreError("Error en el almacén de pedidos '" + path + "': " + Meaning(rc) + " (" +
+                          sqlite3_errstr(rc) + ")",
+                      std::move(detail));
 }
 
 }  // namespace
@@ -38,8 +73,7 @@ SqliteDb::~SqliteDb() {
 }
 
 void SqliteDb::Fail(int rc) const {
-    std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    throw Exception(StoreMessage(path_, text));
+    throw StoreFailure(path_, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
 }
 
 void SqliteDb::Exec(const char* sql) {
@@ -48,7 +82,7 @@ void SqliteDb::Exec(const char* sql) {
     if (rc != SQLITE_OK) {
         std::string text = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw Exception(StoreMessage(path_, text));
+        throw StoreFailure(path_, rc, text);
     }
 }
 
@@ -123,7 +157,7 @@ bool SqliteDb::Statement::Step() {
     // SQLite keeps the error text on the connection until the next call.
     std::string text = sqlite3_errmsg(db_->db_);
     sqlite3_reset(stmt_);
-    throw Exception(StoreMessage(db_->path_, text));
+    throw StoreFailure(db_->path_, rc, text);
 }
 
 void SqliteDb::Statement::Run() {

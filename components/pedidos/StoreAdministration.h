@@ -69,8 +69,8 @@ struct PriceListItemRow {
 // The sizes the service's structures give these texts (in characters), and the size of
 // every other text of the catalogue.
 struct CatalogueLimits {
-    static constexpr size_t kCustomerCode = 15;
-    static constexpr size_t kArticleCode = 20;
+    static constexpr size_t kCustomerCode = field_sizes::kCustomer;
+    static constexpr size_t kArticleCode = field_sizes::kArticle;
     static constexpr size_t kName = 100;
     static constexpr size_t kKind = 10;
 };

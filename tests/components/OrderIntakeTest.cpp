@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "DemoStore.h"
 #include "base/Exception.h"
+#include "components/pedidos/ServiceSession.h"
 #include "components/pedidos/SqliteOrderStore.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace order_service {
 namespace {
@@ -324,6 +328,119 @@ TEST_P(OrderIntakeTest, AllOrNothingStoresNoneWhenOneIsRefused) {
     outcomes = Submit(s, {}, false);
     EXPECT_EQ(outcomes[3].orderNumber, 3);
     EXPECT_EQ(Query("SELECT count(*) FROM orders"), "3");
+}
+
+// Texts no store may be given refuse their own order, with words that name the order and
+// the field, and the other orders of the submission are stored, on either store alike. Tabs
+// and line breaks are what an operator types into notes: they are kept.
+TEST_P(OrderIntakeTest, EachOrderStandsAloneWhateverItsTexts) {
+    const std::string nul("\0", 1);
+    struct {
+        const char* what;
+        std::function<void(OrderHeader&, OrderLine&)> spoil;
+        const char* field;  // none: the order is stored
+        const char* problem;
+    } cases[] = {
+        {"a NUL in the notes", [&](OrderHeader& h, OrderLine&) { h.notes = "a" + nul + "b"; },
+         "Observaciones", "contiene un carácter nulo"},
+        {"invalid UTF-8 in the notes", [](OrderHeader& h, OrderLine&) { h.notes = "caf\xe9"; },
+         "Observaciones", "no es UTF-8 válido"},
+        {"notes one character too long",
+         [](OrderHeader& h, OrderLine&) { h.notes = std::string(250, 'n') + "ñ"; }, "Observaciones",
+         "tiene 251 caracteres y admite 250"},
+        {"an escape in the notes", [](OrderHeader& h, OrderLine&) { h.notes = "\x1b[2J"; },
+         "Observaciones", "contiene un carácter de control (U+001B)"},
+        {"a 1 MB reference",
+         [](OrderHeader& h, OrderLine&) { h.reference = "R-" + std::string(1 << 20, 'x'); },
+         "Referencia", "tiene 1048578 caracteres y admite 30"},
+        {"a NUL in the reference", [&](OrderHeader& h, OrderLine&) { h.reference = "R-3" + nul; },
+         "Referencia", "contiene un carácter nulo"},
+        {"invalid UTF-8 in the reference",
+         [](OrderHeader& h, OrderLine&) { h.reference = "R-\xc3"; }, "Referencia",
+         "no es UTF-8 válido"},
+        {"a line break in the reference",
+         [](OrderHeader& h, OrderLine&) { h.reference = "R-3\nR-4"; }, "Referencia",
+         "contiene un carácter de control (U+000A)"},
+        {"a NUL in the customer", [&](OrderHeader& h, OrderLine&) { h.customer = "C004" + nul; },
+         "Cliente", "contiene un carácter nulo"},
+        {"invalid UTF-8 in an article", [](OrderHeader&, OrderLine& l) { l.article = "A\xff"; },
+         "Articulo", "no es UTF-8 válido"},
+        {"tabs and line breaks in the notes",
+         [](OrderHeader& h, OrderLine&) { h.notes = "Entregar:\tlunes\r\nportón 2\n"; }, nullptr,
+         nullptr},
+        {"notes as long as their field",
+         [](OrderHeader& h, OrderLine&) { h.notes = std::string(249, 'n') + "ñ"; }, nullptr,
+         nullptr},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Five orders, the third spoiled; new references every round.
+        Submission s = ValidOrders(5, 2, 1 + 10 * round++);
+        c.spoil(s.headers[2], s.lines[4]);
+        const std::string before = Query("SELECT count(*) FROM orders");
+        auto outcomes = Submit(s);
+        ASSERT_EQ(outcomes.size(), 5u);
+        for (size_t i : {0u, 1u, 3u, 4u}) {
+            EXPECT_EQ(outcomes[i].status, OutcomeStatus::Accepted) << i;
+        }
+        const int stored = std::stoi(Query("SELECT count(*) FROM orders")) - std::stoi(before);
+        if (!c.field) {
+            EXPECT_EQ(outcomes[2].status, OutcomeStatus::Accepted);
+            EXPECT_EQ(stored, 5);
+            EXPECT_EQ(Query("SELECT notes FROM orders WHERE reference = '" +
+                            s.headers[2].reference + "'"),
+                      s.headers[2].notes);
+            continue;
+        }
+        EXPECT_EQ(stored, 4);
+        EXPECT_EQ(outcomes[2].status, OutcomeStatus::Rejected);
+        EXPECT_THAT(outcomes[2].message, HasSubstr("El pedido '"));
+        EXPECT_THAT(outcomes[2].message,
+                    HasSubstr(std::string("el campo ") + c.field + " " + c.problem));
+        // The answer shows the reference without raw control characters or invalid bytes.
+        EXPECT_EQ(outcomes[2].reference.find('\0'), std::string::npos);
+        EXPECT_EQ(outcomes[2].reference.find('\n'), std::string::npos);
+        EXPECT_LT(outcomes[2].reference.size(), 100u);
+    }
+
+    // All or nothing: the spoiled order is refused, the others held back, nothing stored.
+    Submission s = ValidOrders(3, 1, 500);
+    s.headers[1].notes = "x" + nul;
+    const std::string before = Query("SELECT count(*) FROM orders");
+    auto outcomes = Submit(s, {}, false);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].status, OutcomeStatus::NotEntered);
+    EXPECT_EQ(outcomes[1].status, OutcomeStatus::Rejected);
+    EXPECT_EQ(outcomes[2].status, OutcomeStatus::NotEntered);
+    EXPECT_EQ(Query("SELECT count(*) FROM orders"), before);
+}
+
+// A login whose names no store could hold is refused as an unknown one, never an error
+// of the store's; a password with a NUL is refused rather than cut short.
+TEST_P(OrderIntakeTest, ALoginWithTextNoStoreTakesIsRefused) {
+    ScopedEnv store("PEDIDOS_SERVICE_STORE", demo_.Path());
+    const std::string nul("\0", 1);
+    struct {
+        std::string company;
+        std::string user;
+        std::string password;
+    } cases[] = {
+        {"ZEMRA" + nul, "Supervisor", ""},  {"ZEMRA", "Super\xffvisor", ""},
+        {"ZEMRA", "Supervisor\x1b", ""},    {std::string(1 << 20, 'Z'), "Supervisor", ""},
+        {"ZEMRA", "Supervisor", nul + "x"},
+    };
+    ServiceSession session;
+    for (const auto& c : cases) {
+        session.SetCompanyName(c.company);
+        session.SetUserName(c.user);
+        session.SetPassword(c.password);
+        EXPECT_FALSE(session.Login("", ""));
+    }
+    session.SetCompanyName("ZEMRA");
+    session.SetUserName("Supervisor");
+    session.SetPassword("");
+    EXPECT_TRUE(session.Login("", ""));
 }
 
 TEST_P(OrderIntakeTest, EachSwitchAgainstTheDemoCatalogue) {
