@@ -12,6 +12,61 @@
 
 namespace {
 
+// Copies one stored row of `from` to the end of `to`, in its state: an Unchanged, Inserted or
+// Deleted row as it stands, a Modified one with its original and assigned columns, and a
+// deleted row that was modified with its original as its values (what ADO saves of it).
+void CopyStoredRow(const Rowset& from, RowId row, Rowset& to) {
+    const RowStatus status = from.Status(row);
+    const std::optional<RowId> original = from.OriginalOf(row);
+    RowId copy = 0;
+    if (status == RowStatus::Modified && original) {
+        copy = to.AppendStoredRow(RowStatus::Unchanged);
+        to.Current().CopyRecord(copy, from.Originals(), *original);
+        to.KeepOriginal(copy);
+        to.Current().CopyRecord(copy, from.Current(), row);
+        for (size_t c = 0; c < from.FieldCount(); ++c) {
+            if (from.IsAssigned(row, c)) {
+                to.MarkAssigned(copy, c);
+            }
+        }
+    } else if (status == RowStatus::Deleted) {
+        copy = to.AppendStoredRow(RowStatus::Deleted);
+        if (original) {
+            to.Current().CopyRecord(copy, from.Originals(), *original);
+        } else {
+            to.Current().CopyRecord(copy, from.Current(), row);
+        }
+    } else {
+        copy = to.AppendStoredRow(status == RowStatus::Inserted ? RowStatus::Inserted
+                                                                : RowStatus::Unchanged);
+        to.Current().CopyRecord(copy, from.Current(), row);
+    }
+    to.Current().SetFlags(copy, from.Current().Flags(row));
+    for (size_t c = 0; c < from.FieldCount(); ++c) {
+        if (from.Field(c).Type != adChapter) {
+            continue;
+        }
+        to.Current().SetNull(copy, c);
+        for (RowId child : from.ChapterRows(row, c)) {
+            to.AppendChapterRow(copy, c, child);
+        }
+    }
+}
+
+std::unique_ptr<Rowset> CopyRowset(const Rowset& from) {
+    auto copy = std::make_unique<Rowset>();
+    for (const FieldDef& def : from.Fields()) {
+        copy->AddField(def);
+    }
+    copy->Info() = from.Info();
+    for (RowId row = 0; row < from.StoredCount(); ++row) {
+        if (from.Status(row) != RowStatus::Discarded) {
+            CopyStoredRow(from, row, *copy);
+        }
+    }
+    return copy;
+}
+
 std::u16string_view Trimmed(std::u16string_view s) {
     while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) {
         s.remove_prefix(1);
@@ -126,6 +181,20 @@ AdoResult RecordsetCore::OpenRows(std::unique_ptr<Rowset> rowset) {
     location_ = adUseClient;
     open_ = true;
     cursor_.Attach(rowset_.get(), false);
+    return AdoResult::Success();
+}
+
+AdoResult RecordsetCore::OpenCopyOf(const RecordsetCore& from) {
+    if (open_) {
+        return AdoResult::Failure(AdoError::ObjectOpen);
+    }
+    if (AdoResult r = from.RequireOpen(); !r) {
+        return r;
+    }
+    if (AdoResult r = OpenRows(CopyRowset(*from.rowset_)); !r) {
+        return r;
+    }
+    lockType_ = from.lockType_;
     return AdoResult::Success();
 }
 

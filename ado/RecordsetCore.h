@@ -49,6 +49,10 @@ class RecordsetCore {
     // Opens over rows handed in (a chapter's child rows): read-only, and Close forgets the
     // fields, as for a file. 3705 when open.
     AdoResult OpenRows(std::unique_ptr<Rowset> rowset);
+    // Opens over a copy of `from`'s fields, rows and pending changes, with its lock type (a
+    // change begun but not updated stays out). The copy shares nothing either changes. 3705
+    // when open, 3704 when `from` is closed.
+    AdoResult OpenCopyOf(const RecordsetCore& from);
     // Drops the rows and any pending change. Appended fields stay, so the recordset can be
     // opened again; a recordset read from a file forgets its fields.
     AdoResult Close();

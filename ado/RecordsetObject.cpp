@@ -20,6 +20,20 @@ ComPtr<RecordsetObject> RecordsetObject::OverRows(std::unique_ptr<Rowset> rows) 
     return recordset;
 }
 
+HRESULT RecordsetObject::Snapshot(_Recordset* rs, ComPtr<RecordsetObject>& snapshot) {
+    auto* from = dynamic_cast<RecordsetObject*>(rs);
+    if (from == nullptr) {
+        return ToHResult(AdoResult::Failure(AdoError::FeatureNotAvailable,
+                                            "only this library's recordsets can be copied"));
+    }
+    ComPtr<RecordsetObject> copy = MakeObject<RecordsetObject>();
+    if (AdoResult r = copy->core_->OpenCopyOf(*from->core_); !r) {
+        return ToHResult(r);
+    }
+    snapshot = std::move(copy);
+    return S_OK;
+}
+
 template <class Member>
 HRESULT RecordsetObject::OnCursor(Member member) {
     if (AdoResult r = core_->RequireOpen(); !r) {

@@ -23,6 +23,10 @@ class RecordsetObject : public DispatchObject<RecordsetObject, _Recordset> {
     RecordsetObject();
     // An open, read-only recordset over `rows` (the child rows of a chapter).
     static ComPtr<RecordsetObject> OverRows(std::unique_ptr<Rowset> rows);
+    // A new open recordset over a copy of the rows, pending changes and lock type of `rs`
+    // (ado/RecordsetSnapshot.h). 3704 when `rs` is closed, 3251 when it is not a recordset
+    // of this library; `snapshot` stays nil then.
+    static HRESULT Snapshot(_Recordset* rs, ComPtr<RecordsetObject>& snapshot);
 
     HRESULT get_Fields(Fields** fields) override;
     HRESULT get_State(LONG* state) override;

@@ -16,9 +16,7 @@ class UnsavedChanges::Watcher : public TDataLink {
             return;  // a cancel, a new empty row, a resumed grid: nothing was written
         }
         seen_ = dataSet->ChangeCount();
-        if (owner_.OnRowsChanged) {
-            owner_.OnRowsChanged();
-        }
+        owner_.Changed();
     }
 
   private:
@@ -41,24 +39,46 @@ const TADODataSet* UnsavedChanges::DataSetOf(const Entry& entry) const {
     return entry.watcher->DataSet();
 }
 
+void UnsavedChanges::Changed() const {
+    if (OnChanged) {
+        OnChanged();
+    }
+}
+
 void UnsavedChanges::MarkKept(const TADODataSet* dataSet) {
     for (Entry& entry : entries_) {
         if (dataSet != nullptr && DataSetOf(entry) == dataSet) {
             entry.keptAt = dataSet->ChangeCount();
+            entry.recovered = false;
         }
     }
+    Changed();
 }
 
 void UnsavedChanges::MarkAllKept() {
     for (Entry& entry : entries_) {
-        MarkKept(DataSetOf(entry));
+        if (const TADODataSet* dataSet = DataSetOf(entry)) {
+            entry.keptAt = dataSet->ChangeCount();
+        }
+        entry.recovered = false;
     }
+    Changed();
+}
+
+void UnsavedChanges::MarkRecovered(const TADODataSet* dataSet) {
+    for (Entry& entry : entries_) {
+        if (dataSet != nullptr && DataSetOf(entry) == dataSet) {
+            entry.recovered = true;
+        }
+    }
+    Changed();
 }
 
 bool UnsavedChanges::PostedPending() const {
     for (const Entry& entry : entries_) {
         const TADODataSet* dataSet = DataSetOf(entry);
-        if (dataSet != nullptr && dataSet->Active() && dataSet->ChangeCount() != entry.keptAt) {
+        if (dataSet != nullptr && dataSet->Active() &&
+            (entry.recovered || dataSet->ChangeCount() != entry.keptAt)) {
             return true;
         }
     }

@@ -23,12 +23,15 @@ class UnsavedChanges {
     // Follows the data set of `source` from now on, counting what it holds now as kept.
     void Watch(TDataSource* source);
 
-    // Runs on the window's thread each time a watched data set has posted or deleted rows.
-    std::function<void()> OnRowsChanged;
+    // Runs on the window's thread each time a watched data set has posted or deleted rows,
+    // and each time what is kept changed (MarkKept, MarkAllKept, MarkRecovered).
+    std::function<void()> OnChanged;
 
     // What `dataSet` holds now is kept (saved, loaded, freshly bound, accepted).
     void MarkKept(const TADODataSet* dataSet);
     void MarkAllKept();
+    // What `dataSet` holds now came from a recovery copy: none of it is kept.
+    void MarkRecovered(const TADODataSet* dataSet);
 
     // True when an open data set holds rows changed since they were kept, or a row being
     // typed whose text differs from what it showed. Text typed in a cell editor is handed to
@@ -42,7 +45,9 @@ class UnsavedChanges {
     struct Entry {
         std::unique_ptr<Watcher> watcher;
         uint64_t keptAt = 0;
+        bool recovered = false;
     };
+    void Changed() const;
     const TADODataSet* DataSetOf(const Entry& entry) const;
     std::vector<Entry> entries_;
 };

@@ -11,8 +11,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ado/Recordset.h"
+#include "app/RecoveryCopy.h"
 #include "com/ComPtr.h"
 #include "com/OleVariant.h"
 #include "forms/Form.h"
@@ -26,6 +28,7 @@ class TButton;
 class TDataSource;
 class TDBGrid;
 class TLabel;
+class RecoveryCopy;
 class UnsavedChanges;
 
 class TForm1 : public TForm {
@@ -157,6 +160,20 @@ class TForm1 : public TForm {
     // closed ones; the first failed save propagates.
     void SaveOpenDataSets();
 
+    // The recovery copy (uMainRecovery.cpp). The files of the copy, one per data set, in the
+    // application folder.
+    std::vector<std::string> RecoveryFiles() const;
+    // A snapshot of each open data set's recordset, for the copy's writer.
+    std::vector<RecoveryCopy::Piece> TakeRecoverySnapshots() const;
+    // Keeps the copy in step with the unsaved rows: a new copy while there are any, none
+    // once everything is kept.
+    void FollowUnsavedRows();
+    // Once a run, after its first successful login: a copy left by a run that never closed
+    // is offered in one box; Sí loads it into the grids (as unsaved rows), No removes it.
+    void OfferRecoveryCopy();
+    // Removes the copy this run wrote (a clean close); a copy not yet offered stays.
+    void RemoveRecoveryCopy();
+
     OleVariant FPedidos;
     ComPtr<_Recordset> FEncab;
     ComPtr<_Recordset> FRenglon;
@@ -165,6 +182,11 @@ class TForm1 : public TForm {
 
     // What the data sets hold that no save, load, creation or accepted submission kept.
     std::unique_ptr<UnsavedChanges> unsaved_;
+    std::unique_ptr<RecoveryCopy> recovery_;
+    // The copy on disk is this run's (written, or offered and taken), and a copy found at
+    // start-up that has not been offered yet.
+    bool recoveryOwned_ = false;
+    bool recoveryLeftOver_ = false;
 };
 
 // The one main window, set by TApplication::CreateForm in main.

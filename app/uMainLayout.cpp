@@ -23,6 +23,10 @@
 
 namespace {
 
+// How long after a posted row its recovery copy is taken: the rows of a paste, or of a
+// burst of typing, go into one copy.
+constexpr std::chrono::milliseconds kRecoveryDelay{500};
+
 // The password edit shows every character as "*", whatever the style's own choice.
 class PasswordStarStyle : public QProxyStyle {
   public:
@@ -104,16 +108,21 @@ TDBGrid* NewGrid(QWidget* page, const char* name, TDataSource* source) {
 
 }  // namespace
 
-TForm1::TForm1() : unsaved_(std::make_unique<UnsavedChanges>()) {
+TForm1::TForm1()
+    : unsaved_(std::make_unique<UnsavedChanges>()),
+      recovery_(std::make_unique<RecoveryCopy>([this] { return TakeRecoverySnapshots(); },
+                                               kRecoveryDelay)) {
     BuildLayout();
     unsaved_->Watch(dsEncab);
     unsaved_->Watch(dsRenglon);
     unsaved_->Watch(dsResult);
+    unsaved_->OnChanged = [this] { FollowUnsavedRows(); };
 }
 
 TForm1::~TForm1() {
     // The grids reach their data through the data sources, and those through the data
     // sets: take the controls down first, then what they showed.
+    recovery_.reset();
     unsaved_.reset();
     delete Panel1;
     delete Panel2;

@@ -100,6 +100,7 @@ void TForm1::btnLogueoClick(QObject* /*sender*/) {
         btnCrearStr->Click();
         repaint();
         HabilitarControles(true);
+        OfferRecoveryCopy();
     } else {
         HabilitarControles(false);
     }

@@ -25,6 +25,10 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     FDirectorio = ApplicationFolder(ExtractFilePath(Application->ExeName()));
     HabilitarControles(false);
     PageControl1->setCurrentIndex(0);
+    // A copy already there was left by a run that never closed; the first login offers it.
+    for (const std::string& file : RecoveryFiles()) {
+        recoveryLeftOver_ = recoveryLeftOver_ || FileExists(file);
+    }
 }
 
 void TForm1::FormClose(QObject* /*sender*/, TCloseAction& /*action*/) {
@@ -38,6 +42,7 @@ void TForm1::FormClose(QObject* /*sender*/, TCloseAction& /*action*/) {
     FEncab = nullptr;
     FRenglon = nullptr;
     FResult = nullptr;
+    RemoveRecoveryCopy();
 }
 
 void TForm1::FormCloseQuery(QObject* /*sender*/, bool& canClose) {

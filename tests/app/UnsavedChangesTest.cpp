@@ -28,13 +28,9 @@ class UnsavedChangesTest : public WindowTest {
         LogIn();
     }
 
-    // Types a header row in the grid and moves down, which posts it.
-    void PostHeaderRow(const std::string& text) {
-        form->PageControl1->setCurrentWidget(form->tabEncab);
-        form->DBGrEncab->setFocus();
-        TypeKeys(text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClick(form->DBGrEncab, Qt::Key_Down);
+    // Posts one header row, then forgets the log and the boxes.
+    void PostOneRow(const std::string& text) {
+        PostHeaderRow(text);
         ASSERT_EQ(form->ADODSEncab->RecordCount(), 1);
         boxes.Clear();
         fake.ClearLog();
@@ -52,7 +48,7 @@ class UnsavedChangesTest : public WindowTest {
 };
 
 TEST_F(UnsavedChangesTest, EveryRoadAsksOnceAndCancelarKeepsTheWindowAndTheRows) {
-    PostHeaderRow("C001");
+    PostOneRow("C001");
     const std::pair<const char*, std::function<void()>> roads[] = {
         {"the close box", [&] { form->close(); }},
         {"the Salir button", [&] { Press(form->btnSalir); }},
@@ -85,7 +81,7 @@ TEST_F(UnsavedChangesTest, SiSavesTheOpenDataSetsAndClosesNoClosesWithoutSaving)
         bool Saved;
     };
     for (const Case c : {Case{mrNo, false}, Case{mrYes, true}}) {
-        PostHeaderRow(c.Saved ? "C002" : "C001");
+        PostOneRow(c.Saved ? "C002" : "C001");
         boxes.Answer(c.Answer);
         form->Close();
         EXPECT_EQ(boxes.Texts(), Log{kQuestion}) << c.Answer;
@@ -104,7 +100,7 @@ TEST_F(UnsavedChangesTest, SiSavesTheOpenDataSetsAndClosesNoClosesWithoutSaving)
 }
 
 TEST_F(UnsavedChangesTest, AFailedSaveOnSiReportsTheErrorAndKeepsTheWindowOpen) {
-    PostHeaderRow("C001");
+    PostOneRow("C001");
     std::filesystem::create_directory(PathOf("PedEnc.xml"));
     boxes.Answer(mrYes);
     form->Close();
@@ -139,7 +135,7 @@ TEST_F(UnsavedChangesTest, RowsKeptBySavingLoadingCreatingOrAcceptingCloseAtOnce
          }},
     };
     for (const auto& [name, keep] : keepers) {
-        PostHeaderRow("C001");
+        PostOneRow("C001");
         keep();
         boxes.Clear();
         fake.ClearLog();

@@ -9,12 +9,14 @@
 #include <QTest>
 
 #include "com/LiveObjects.h"
+#include "db/DBGrid.h"
 
 namespace {
 
 // The files the window writes; each test starts without them.
-const char* const kWindowFiles[] = {"PedEnc_Str.xml", "PedRen_Str.xml", "PedEnc.xml", "PedRen.xml",
-                                    "PedResult.xml"};
+const char* const kWindowFiles[] = {"PedEnc_Str.xml", "PedRen_Str.xml",   "PedEnc.xml",
+                                    "PedRen.xml",     "PedResult.xml",    "PedEnc.rec.xml",
+                                    "PedRen.rec.xml", "PedResult.rec.xml"};
 
 }  // namespace
 
@@ -72,6 +74,14 @@ void WindowTest::LogIn() {
     ASSERT_TRUE(fake.Logged);
     fake.ClearLog();
     boxes.Clear();
+}
+
+void WindowTest::PostHeaderRow(const std::string& text) {
+    form->PageControl1->setCurrentWidget(form->tabEncab);
+    form->DBGrEncab->setFocus();
+    TypeKeys(text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(form->DBGrEncab, Qt::Key_Down);
 }
 
 Log LoginAccess(const std::string& member, const std::string& entry) {

@@ -48,6 +48,8 @@ class WindowTest : public ::testing::Test {
     static void TypeKeys(const std::string& text);
     // Logs in through "&Logueo" with the fake's defaults, then forgets the log and the boxes.
     void LogIn();
+    // Types `text` into the header grid, on its page, and moves down, which posts the row.
+    void PostHeaderRow(const std::string& text);
 
     // The texts of every box shown, and the boxes' captions.
     std::vector<std::string> Boxes() const { return boxes.Texts(); }
