@@ -28,15 +28,16 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 cp "$check" "$prefix/bin/"
 
 # The layout of the installation.
-for f in bin/pedidos bin/rsxml bin/comreg \
+for f in bin/pedidos bin/rsxml bin/comreg bin/pedidos-admin \
   "$libdir/libpedidos_service.so" "$libdir/pedidos_service.comreg" \
   "$libdir/libpedidos_com.so" "$libdir/libpedidos_ado.so" \
   share/applications/pedidos.desktop share/icons/hicolor/scalable/apps/pedidos.svg \
   share/man/man1/pedidos.1.gz share/man/man1/rsxml.1.gz share/man/man1/comreg.1.gz \
+  share/man/man1/pedidos-admin.1.gz \
   share/doc/pedidos/copyright; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
-for program in pedidos rsxml comreg; do
+for program in pedidos rsxml comreg pedidos-admin; do
   runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = "\$ORIGIN/../$libdir" ] || fail "bin/$program has RUNPATH '$runpath'"
   if env -i ldd "$prefix/bin/$program" | grep -q 'not found'; then
