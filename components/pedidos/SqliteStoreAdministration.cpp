@@ -11,8 +11,14 @@ namespace order_service {
 
 namespace {
 
+// Built by appending: GCC 12's optimiser warns wrongly (-Wrestrict) on "'" + std::string(...).
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 // The id of the row the statement finds, bound with its parameters, or none.
