@@ -21,7 +21,9 @@ constexpr std::ptrdiff_t kLookAhead = 4;
 // The tag's shape from text[i] (just past the row's name), storing nothing, so that
 // declining leaves no trace: its values' places into `values` (one a column at most, as
 // columns come in the schema's order), and where the tag ends; 0 to decline. Apart from
-// QuickRow, so that the little it keeps at hand stays in registers.
+// QuickRow, so that the little it keeps at hand stays in registers; `Wide` as
+// firstlook::Wide(), fixed for the whole tag.
+template <bool Wide>
 size_t RowReader::QuickTag(const char* text, size_t n, size_t i, QuickValue* values,
                            size_t& count) const {
     const ExpectedName* const names = quickNames_.data();
@@ -65,7 +67,7 @@ size_t RowReader::QuickTag(const char* text, size_t n, size_t i, QuickValue* val
         }
         const size_t begin = static_cast<size_t>(p - text) + name->Length();
         bool reference = false;
-        const size_t valueEnd = TagScanner::ValueClose(text, begin, n, '\'', reference);
+        const size_t valueEnd = TagScanner::ValueClose(Wide, text, begin, n, '\'', reference);
         if (valueEnd >= n) {
             return 0;
         }
@@ -87,7 +89,9 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     const size_t columns = quickNames_.size();
     QuickValue* const values = quick_.data();
     size_t count = 0;
-    const size_t end = QuickTag(text, n, pos + 1 + name.size(), values, count);
+    const size_t from = pos + 1 + name.size();
+    const size_t end = firstlook::Wide() ? QuickTag<true>(text, n, from, values, count)
+                                         : QuickTag<false>(text, n, from, values, count);
     if (end == 0) {
         return false;
     }

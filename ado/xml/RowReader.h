@@ -86,6 +86,7 @@ class RowReader {
                   RowStatus status, AdoResult& result);
     // QuickRow's first part, the tag's shape (see QuickRow.cpp).
     struct QuickValue;
+    template <bool Wide>
     size_t QuickTag(const char* text, size_t n, size_t i, QuickValue* values, size_t& count) const;
 
     // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,

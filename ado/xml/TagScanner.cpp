@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr uint8_t kNameStart = 2;
@@ -45,42 +41,6 @@ size_t NameEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
-// The offset of the first `quote` or '&' at or after i in text[0, n), or n; sixteen or eight
-// bytes at a time, as values are mostly plain and short.
-size_t FindQuoteOrAmpersand(const char* text, size_t i, size_t n, char quote) {
-#ifdef __SSE2__
-    const __m128i quotes16 = _mm_set1_epi8(quote);
-    const __m128i ampersands16 = _mm_set1_epi8('&');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int found = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quotes16), _mm_cmpeq_epi8(block, ampersands16)));
-        if (found != 0) {
-            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-        }
-    }
-#endif
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kHigh = 0x8080808080808080;
-    const uint64_t quotes = kOnes * static_cast<uint8_t>(quote);
-    const uint64_t ampersands = kOnes * static_cast<uint8_t>('&');
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        const uint64_t q = word ^ quotes;
-        const uint64_t a = word ^ ampersands;
-        // A zero byte of q or a is a match; the lowest flagged byte is always a true one.
-        const uint64_t found = (((q - kOnes) & ~q) | ((a - kOnes) & ~a)) & kHigh;
-        if (found != 0) {
-            return i + static_cast<size_t>(__builtin_ctzll(found)) / 8;
-        }
-    }
-    while (i < n && text[i] != quote && text[i] != '&') {
-        ++i;
-    }
-    return i;
-}
-
 }  // namespace
 
 ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
@@ -94,10 +54,6 @@ ExpectedName::ExpectedName(std::string_view name, std::string_view follows)
     firstMask_ = maskOf(size_);
     second_ = Word(padded_.data() + 8);
     secondMask_ = size_ > 8 ? maskOf(size_ - 8) : 0;
-}
-
-size_t TagScanner::ValueEndFrom(const char* text, size_t pos, size_t n, char quote) {
-    return FindQuoteOrAmpersand(text, pos, n, quote);
 }
 
 bool TagScanner::IsName(std::string_view name) {
@@ -116,6 +72,7 @@ bool TagScanner::Scan(std::string_view text, size_t pos, ScannedTag& tag,
                       const std::vector<ExpectedName>* expected) {
     attributes.clear();
     const size_t n = text.size();
+    const bool wide = firstlook::Wide();
     size_t i = pos + 1;
     const bool closing = i < n && text[i] == '/';
     if (closing) {
@@ -192,7 +149,8 @@ bool TagScanner::Scan(std::string_view text, size_t pos, ScannedTag& tag,
             }
         }
         const size_t valueBegin = attributeEnd + 2;
-        const size_t valueEnd = ValueClose(text.data(), valueBegin, n, quote, attribute.Reference);
+        const size_t valueEnd =
+            ValueClose(wide, text.data(), valueBegin, n, quote, attribute.Reference);
         if (valueEnd >= n) {
             return false;
         }

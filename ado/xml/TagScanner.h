@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "ado/xml/simd/FirstLook.h"
 
 struct TagAttribute {
     static constexpr size_t kUnexpected = static_cast<size_t>(-1);
@@ -104,28 +102,12 @@ class TagScanner {
                      std::vector<TagAttribute>& attributes,
                      const std::vector<ExpectedName>* expected = nullptr);
 
-    // The offset of the first `quote` or '&' at or after `pos` in text[0, n), or n: where an
-    // attribute value that starts at `pos` ends, or may hold a reference. The first sixteen
-    // bytes are looked at inline, as most values are shorter.
-    static size_t ValueEnd(const char* text, size_t pos, size_t n, char quote) {
-#ifdef __SSE2__
-        if (pos + 16 <= n) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
-            const int found =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(quote)),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))));
-            if (found != 0) {
-                return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-            }
-            pos += 16;
-        }
-#endif
-        return ValueEndFrom(text, pos, n, quote);
-    }
     // The offset of the `quote` that closes the value starting at `pos`, or n when none does;
-    // `reference` says whether the value may hold a character reference.
-    static size_t ValueClose(const char* text, size_t pos, size_t n, char quote, bool& reference) {
-        const size_t end = ValueEnd(text, pos, n, quote);
+    // `reference` says whether the value may hold a character reference. `wide` is
+    // firstlook::Wide(), asked once by the caller.
+    static size_t ValueClose(bool wide, const char* text, size_t pos, size_t n, char quote,
+                             bool& reference) {
+        const size_t end = firstlook::FindQuoteOrAmpersand(wide, text, pos, n, quote);
         reference = end < n && text[end] == '&';
         if (!reference) {
             return end;
@@ -135,17 +117,11 @@ class TagScanner {
     }
 
     // Whether `c` is XML white space.
-    static bool IsSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     // Whether `name` is one XML name.
     static bool IsName(std::string_view name);
 
     // The offset of the first byte at or after `pos` that is not XML white space.
     static size_t SkipSpace(std::string_view text, size_t pos);
-
-  private:
-    // ValueEnd past its first look.
-    static size_t ValueEndFrom(const char* text, size_t pos, size_t n, char quote);
 };

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "ado/model/DateParts.h"
 #include "ado/model/DecimalValue.h"
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
+#include "ado/xml/simd/FirstLook.h"
 #include "base/Calendar.h"
 #include "base/TextScan.h"
 
@@ -308,32 +305,8 @@ bool ParsePlainTimestamp(std::string_view text, DbTimestamp& out) {
     if (text.size() != 19 || text[16] != ':') {
         return false;
     }
-#ifdef __SSE2__
-    // The first sixteen bytes at once: digits but for the four separators.
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine);
-    const __m128i separators =
-        _mm_setr_epi8(0, 0, 0, 0, '-', 0, 0, '-', 0, 0, 'T', 0, 0, ':', 0, 0);
-    const __m128i atSeparator = _mm_setr_epi8(0, 0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i fits =
-        _mm_or_si128(_mm_andnot_si128(atSeparator, isDigit),
-                     _mm_and_si128(atSeparator, _mm_cmpeq_epi8(block, separators)));
-    if (_mm_movemask_epi8(fits) != 0xFFFF) {
+    if (!firstlook::TimestampShape(firstlook::Wide(), text.data())) {
         return false;
-    }
-    constexpr int kDigitsLeft[] = {17, 18};
-#else
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':') {
-        return false;
-    }
-    constexpr int kDigitsLeft[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-#endif
-    for (const int k : kDigitsLeft) {
-        if (text[k] < '0' || text[k] > '9') {
-            return false;
-        }
     }
     auto two = [&](int k) {
         return static_cast<uint16_t>((text[k] - '0') * 10 + (text[k + 1] - '0'));

@@ -8,14 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "ado/xml/PlainBytes.h"
 #include "ado/xml/Utf8Check.h"
+#include "ado/xml/simd/FirstLook.h"
+#include "ado/xml/simd/Simd.h"
 #include "base/HugePages.h"
 #include "base/Text.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -24,31 +21,6 @@ constexpr char kMaskedNul = '\x01';
 void AppendUtf8(uint32_t cp, std::string& out) {
     char bytes[4];
     out.append(bytes, static_cast<size_t>(WriteUtf8CodePoint(cp, bytes) - bytes));
-}
-
-// Copies text[i, n) up to the next '&' to `out` and moves i to the '&' or n; returns the end
-// of what it copied. `out` lies at most i bytes into a buffer of n, so that a whole block
-// stored there, of which only the bytes before the '&' count, stays inside it.
-char* CopyToAmpersand(const char* text, size_t& i, size_t n, char* out) {
-#ifdef __SSE2__
-    const __m128i ampersands = _mm_set1_epi8('&');
-    while (i + 16 <= n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, ampersands));
-        if (found != 0) {
-            const auto k = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-            i += k;
-            return out + k;
-        }
-        i += 16;
-        out += 16;
-    }
-#endif
-    while (i < n && text[i] != '&') {
-        *out++ = text[i++];
-    }
-    return out;
 }
 
 // UTF-16 (after the byte-order mark) to UTF-8; an unpaired surrogate becomes U+FFFD, an odd
@@ -431,9 +403,10 @@ size_t XmlInput::MaskRun(uint8_t* text, size_t from, size_t to, size_t size, Nul
 size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks,
                             size_t& lastXmlns) {
     // One pass for all three, which skips plain ASCII a vector at a time.
+    const auto skip = Simd::Active().SkipPlainBytes;
     size_t i = from;
     while (i < to) {
-        i = SkipPlainBytes(text, i, to);
+        i = skip(text, i, to);
         if (i >= to) {
             break;
         }
@@ -626,7 +599,7 @@ std::string XmlInput::Place(size_t offset) const {
             // Only the reader's current row or later is ever reported.
             return "an unknown position";
         }
-        line += CountLineBreaks(text.data() + from, r->Start - from) + r->Lines;
+        line += Simd::Active().CountLineBreaks(text.data() + from, r->Start - from) + r->Lines;
         from = r->End;
     }
     // `from` is a line start: the document's, or the end of what was given back.
@@ -661,7 +634,7 @@ void XmlInput::Release(size_t region, size_t upTo, Cursor* keepFor) {
         return;
     }
     const size_t end = static_cast<size_t>(static_cast<const char*>(lastBreak) - text.data()) + 1;
-    r.Lines += CountLineBreaks(text.data() + r.End, end - r.End);
+    r.Lines += Simd::Active().CountLineBreaks(text.data() + r.End, end - r.End);
     r.End = end;
     const char* first = std::max(r.PagesBegin, r.PagesEnd);
     const char* last = HugePageDown(text.data() + end);
@@ -744,11 +717,12 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
         scratch.resize(length);
     }
     char* const start = scratch.data();
+    const bool wide = firstlook::Wide();
     char* o = start;
     size_t i = 0;
     while (i < length) {
         if (!hasNul) {
-            o = CopyToAmpersand(raw, i, length, o);
+            o = firstlook::CopyToAmpersand(wide, raw, i, length, o);
             if (i == length) {
                 break;
             }

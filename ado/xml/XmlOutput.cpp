@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "ado/model/TextForms.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "ado/xml/simd/Simd.h"
 
 namespace {
 
@@ -232,68 +229,16 @@ void XmlOutput::Attribute(std::string_view name, std::string_view value, int con
 char* XmlOutput::Escape(std::string_view value, char* out) {
     const char* in = value.data();
     const char* const end = in + value.size();
-#ifdef __SSE2__
-    // Sixteen bytes at a time while none needs escaping, which is nearly always.
-    const __m128i quote = _mm_set1_epi8('\'');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i dquote = _mm_set1_epi8('"');
-    while (end - in >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, amp)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, gt)),
-                         _mm_cmpeq_epi8(block, dquote)));
-        const int mask = _mm_movemask_epi8(hits);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        if (mask == 0) {
-            in += 16;
-            out += 16;
-            continue;
+    const auto copy = Simd::Active().CopyUnescaped;
+    while (true) {
+        out = copy(in, end, out);
+        if (in == end) {
+            return out;
         }
-        const int clean = __builtin_ctz(static_cast<unsigned>(mask));
-        in += clean;
-        out += clean;
         std::memcpy(out, EscapeOf(*in), 6);
         out += 6;
         ++in;
     }
-    // Eight at a time for the rest, as most values are shorter than sixteen bytes: a byte
-    // equal to one of the five shows as a zero byte of the word xor that character, and the
-    // lowest zero byte of a word is found exactly (little-endian, as SSE2 machines are).
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    while (end - in >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in, 8);
-        const uint64_t hits = zeroByte(word ^ (kOnes * '\'')) | zeroByte(word ^ (kOnes * '&')) |
-                              zeroByte(word ^ (kOnes * '<')) | zeroByte(word ^ (kOnes * '>')) |
-                              zeroByte(word ^ (kOnes * '"'));
-        std::memcpy(out, &word, 8);
-        if (hits == 0) {
-            in += 8;
-            out += 8;
-            continue;
-        }
-        const int clean = __builtin_ctzll(hits) / 8;
-        in += clean;
-        out += clean;
-        std::memcpy(out, EscapeOf(*in), 6);
-        out += 6;
-        ++in;
-    }
-#endif
-    for (; in != end; ++in) {
-        if (NeedsEscape(*in)) {
-            std::memcpy(out, EscapeOf(*in), 6);
-            out += 6;
-        } else {
-            *out++ = *in;
-        }
-    }
-    return out;
 }
 
 void XmlOutput::HexAttribute(std::string_view name, std::string_view bytes, int continuation,

@@ -5,7 +5,9 @@
 // document's head (tried here on every input), must give exactly what one thread gives from
 // the whole text, the error included. Whatever
 // loads must save, load again, and save to the same bytes: the writer's output is a fixed
-// point of load-and-save.
+// point of load-and-save. Every table of vector kernels the processor can run must find in
+// the input what the portable one finds (the loads use the table PEDIDOS_SIMD forces, so CI
+// runs this once for each).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,61 @@
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
+#include "ado/xml/simd/Simd.h"
+
+namespace {
+
+// The kernels whose answer is exact (the check's skip may stop early, by design) agree with
+// the portable ones from a few starts.
+void CompareKernels(std::string_view bytes) {
+    const SimdKernels& portable = *Simd::Find(SimdLevel::Portable);
+    const size_t n = bytes.size();
+    const char* text = bytes.data();
+    for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        const SimdKernels* kernels = Simd::Find(level);
+        if (!kernels) {
+            continue;
+        }
+        if (kernels->CountLineBreaks(text, n) != portable.CountLineBreaks(text, n)) {
+            __builtin_trap();
+        }
+        for (size_t from = 0; from < n; from += 1 + from / 2) {
+            if (kernels->FindQuoteOrAmpersand(text, from, n, '\'') !=
+                portable.FindQuoteOrAmpersand(text, from, n, '\'')) {
+                __builtin_trap();
+            }
+            std::string a(n + 32, '\0');
+            std::string b(n + 32, '\0');
+            size_t i = from;
+            size_t j = from;
+            const char* ea = kernels->CopyToAmpersand(text, i, n, a.data() + from);
+            const char* eb = portable.CopyToAmpersand(text, j, n, b.data() + from);
+            if (i != j || ea - a.data() != eb - b.data() ||
+                a.compare(from, i - from, b, from, j - from) != 0) {
+                __builtin_trap();
+            }
+            const char* in = text + from;
+            const char* jn = text + from;
+            ea = kernels->CopyUnescaped(in, text + n, a.data());
+            eb = portable.CopyUnescaped(jn, text + n, b.data());
+            if (in != jn || ea - a.data() != eb - b.data() ||
+                a.compare(0, static_cast<size_t>(ea - a.data()), b, 0,
+                          static_cast<size_t>(eb - b.data())) != 0) {
+                __builtin_trap();
+            }
+            if (from + 19 <= n &&
+                kernels->TimestampShape(text + from) != portable.TimestampShape(text + from)) {
+                __builtin_trap();
+            }
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    CompareKernels(bytes);
     // Large files are cut into runs; small inputs exercise the cutting with a tiny target.
     if (const auto split = DataChunks::Find(bytes, 16)) {
         size_t from = split->ContentBegin;

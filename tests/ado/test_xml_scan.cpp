@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/xml/PlainBytes.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "ado/xml/TagScanner.h"
+#include "ado/xml/simd/Simd.h"
 #include "test_xml_support.h"
 
 namespace {
@@ -217,44 +217,51 @@ TEST(TagScan, ReadingStraightGivesWhatTheWholeDocumentGives) {
 
 // The check of a text skips plain ASCII in vectors; whatever it must look at one byte at a
 // time (a byte that is not ASCII, a NUL, the "xm" of "xmlns") is never skipped, wherever it
-// stands in a vector, and nothing else stops it before the last few bytes.
+// stands in a vector, and nothing else stops it before the last few bytes. So with every
+// table of kernels the processor can run.
 TEST(PlainBytes, StopAtEveryByteTheCheckMustSee) {
     const std::string stops[] = {"\xC3\xA9", std::string(1, '\0'), "xm", "\xF0\x9F\x98\x80"};
-    for (const std::string& stop : stops) {
-        for (size_t at = 0; at < 100; ++at) {
-            std::string text(at, 'a');
-            // Plain text around it, an 'x' without an 'm' among it.
-            for (size_t k = 0; k < text.size(); k += 7) {
-                text[k] = 'x';
+    for (const SimdKernels* kernels : testsupport::EveryKernelTable()) {
+        const auto skip = kernels->SkipPlainBytes;
+        for (const std::string& stop : stops) {
+            for (size_t at = 0; at < 100; ++at) {
+                std::string text(at, 'a');
+                // Plain text around it, an 'x' without an 'm' among it.
+                for (size_t k = 0; k < text.size(); k += 7) {
+                    text[k] = 'x';
+                }
+                text += stop + std::string(100, 'b');
+                const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+                size_t i = 0;
+                while (i < at) {
+                    const size_t next = skip(bytes, i, text.size());
+                    ASSERT_LE(next, at) << kernels->Name << " passed the stop at " << at;
+                    i = next == i ? i + 1 : next;
+                }
+                EXPECT_EQ(skip(bytes, at, text.size()), at) << kernels->Name;
+                // Past the stop only plain text, all of it skipped but the last few bytes.
+                const size_t past = at + stop.size();
+                EXPECT_GE(skip(bytes, past, text.size()), text.size() - 32) << kernels->Name;
             }
-            text += stop + std::string(100, 'b');
-            const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-            size_t i = 0;
-            while (i < at) {
-                const size_t next = SkipPlainBytes(bytes, i, text.size());
-                ASSERT_LE(next, at) << "passed the stop at " << at;
-                i = next == i ? i + 1 : next;
-            }
-            EXPECT_EQ(SkipPlainBytes(bytes, at, text.size()), at);
-            // Past the stop only plain text, all of it skipped but the last few bytes.
-            const size_t past = at + stop.size();
-            EXPECT_GE(SkipPlainBytes(bytes, past, text.size()), text.size() - 32);
         }
     }
 }
 
 // Line breaks are counted in vectors whose byte counters are summed before they overflow: a
 // text of nothing but breaks, long enough for many sums, and texts of every length up to a
-// few vectors with breaks at scattered places.
+// few vectors with breaks at scattered places; with every table.
 TEST(PlainBytes, CountEveryLineBreak) {
-    const std::string breaks(40'000, '\n');
-    EXPECT_EQ(CountLineBreaks(breaks.data(), breaks.size()), breaks.size());
-    std::string text;
-    for (size_t n = 0; n < 600; ++n) {
-        EXPECT_EQ(CountLineBreaks(text.data(), text.size()),
-                  static_cast<size_t>(std::count(text.begin(), text.end(), '\n')))
-            << n;
-        text += n % 7 == 0 || n % 13 == 0 ? '\n' : 'a';
+    for (const SimdKernels* kernels : testsupport::EveryKernelTable()) {
+        const auto count = kernels->CountLineBreaks;
+        const std::string breaks(40'000, '\n');
+        EXPECT_EQ(count(breaks.data(), breaks.size()), breaks.size()) << kernels->Name;
+        std::string text;
+        for (size_t n = 0; n < 600; ++n) {
+            EXPECT_EQ(count(text.data(), text.size()),
+                      static_cast<size_t>(std::count(text.begin(), text.end(), '\n')))
+                << kernels->Name << " " << n;
+            text += n % 7 == 0 || n % 13 == 0 ? '\n' : 'a';
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ado/xml/simd/Simd.h"
 #include "com/OleVariant.h"
 
 namespace testsupport {
@@ -22,6 +23,17 @@ inline constexpr const char* kDocumentStart =
     "\txmlns:z='#RowsetSchema'>\n"
     "<s:Schema id='RowsetSchema'>\n"
     "<s:ElementType name='row' content='eltOnly'>\n";
+
+// Every table of vector kernels the processor can run, narrowest first.
+inline std::vector<const SimdKernels*> EveryKernelTable() {
+    std::vector<const SimdKernels*> tables;
+    for (const SimdLevel level : {SimdLevel::Portable, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        if (const SimdKernels* kernels = Simd::Find(level)) {
+            tables.push_back(kernels);
+        }
+    }
+    return tables;
+}
 
 inline std::filesystem::path AdoFixture(const std::string& relative) {
     return std::filesystem::path(PEDIDOS_FIXTURES_DIR) / "ado" / relative;
