@@ -3,7 +3,9 @@
 // only the rows it paints, so the costs should be close; the program prints the ratios
 // (target: within 2x of the ten-row case), the grid's own memory beyond the recordset per
 // row at a million rows (target: under 16 bytes), and the time of a paste of 10,000 rows of
-// 6 columns (target: under 2 s).
+// 6 columns (target: under 2 s). Over a million rows it also times a find that reads every
+// cell (the text is in the last one), the filter that matches every row, and the status
+// line's count and sum over a block of a million numbers.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -19,9 +21,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "ado/CoRecordset.h"
@@ -30,6 +35,7 @@
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
 #include "db/DataSource.h"
+#include "db/GridFindBar.h"
 #include "forms/Application.h"
 
 namespace {
@@ -159,6 +165,77 @@ void Paste10000Rows(benchmark::State& state) {
 }
 
 BENCHMARK(Paste10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// F3 from the first cell to the only cell holding the text, the last one of a million rows.
+void FindOver1MRows(benchmark::State& state) {
+    GridOnScreen screen;
+    screen.ds.SetRecordset(Lines(1000000));
+    screen.Paint();
+    screen.grid.FindBar()->TextEdit()->setText(QString::fromUtf8("Artículo 1000000"));
+    QKeyEvent ctrlHome(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QApplication::sendEvent(&screen.grid, &ctrlHome);
+        state.ResumeTiming();
+        screen.grid.FindNext(true);
+        screen.Paint();
+    }
+    if (screen.grid.SelectedRow() != 999999) {
+        state.SkipWithError("the find did not reach the last row");
+    }
+}
+
+// The filter on, over a million rows: every row's cells are read.
+void FilterOver1MRows(benchmark::State& state) {
+    GridOnScreen screen;
+    screen.ds.SetRecordset(Lines(1000000));
+    screen.Paint();
+    screen.grid.FindBar()->TextEdit()->setText(QStringLiteral("999999"));
+    for (auto _ : state) {
+        screen.grid.FindBar()->FilterBox()->setChecked(true);
+        screen.Paint();
+        state.PauseTiming();
+        screen.grid.FindBar()->FilterBox()->setChecked(false);
+        state.ResumeTiming();
+    }
+}
+
+// Ctrl+A over 250,000 rows of 4 numbers: the status line adds up a million cells.
+void SumOf1MCells(benchmark::State& state) {
+    GridOnScreen screen;
+    ComPtr<_Recordset> rs = CoRecordset::Create();
+    for (const char* name : {"A", "B", "C", "D"}) {
+        RecordsetAppendField(rs.Get(), name, adInteger, 4, adFldIsNullable);
+    }
+    RecordsetOpenFabricated(rs.Get(), adOpenStatic, adLockOptimistic);
+    ComPtr<Field> fields[] = {RecordsetField(rs.Get(), 0), RecordsetField(rs.Get(), 1),
+                              RecordsetField(rs.Get(), 2), RecordsetField(rs.Get(), 3)};
+    for (int n = 0; n < 250000; ++n) {
+        RecordsetAddNew(rs.Get());
+        for (ComPtr<Field>& field : fields) {
+            SetFieldValue(field.Get(), OleVariant::FromI4(n % 1000));
+        }
+        RecordsetUpdate(rs.Get());
+    }
+    screen.ds.SetRecordset(rs);
+    screen.Paint();
+    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    for (auto _ : state) {
+        QApplication::sendEvent(&screen.grid, &ctrlA);
+        state.PauseTiming();
+        QApplication::sendEvent(&screen.grid, &home);
+        state.ResumeTiming();
+    }
+    QApplication::sendEvent(&screen.grid, &ctrlA);
+    if (!screen.grid.StatusLine()->text().contains(QStringLiteral("Recuento: 1000000"))) {
+        state.SkipWithError("the status line did not count every cell");
+    }
+}
+
+BENCHMARK(FindOver1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FilterOver1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SumOf1MCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The heap the grid takes for a million rows, beyond what the recordset already holds:
 // binding, first paint and Ctrl+End, measured by the allocator's count of bytes in use.
