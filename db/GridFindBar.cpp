@@ -107,3 +107,10 @@ void GridFindBar::keyPressEvent(QKeyEvent* event) {
         onFind(!backward);
     }
 }
+
+bool GridFindBar::focusNextPrevChild(bool) {
+    // Two stops only; the grid would take Tab for a move between its cells.
+    QWidget* other = edtBuscar_->hasFocus() ? static_cast<QWidget*>(ckbFiltrar_) : edtBuscar_;
+    other->setFocus(Qt::TabFocusReason);
+    return true;
+}

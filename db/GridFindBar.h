@@ -4,7 +4,8 @@
 // reports what the operator asks; the grid finds and filters.
 //
 // Keys in the bar: Enter and F3 find the next cell holding the text, Shift+F3 the one
-// before; Escape closes the bar and goes no further (the window's cancel button never
+// before; Tab and Shift+Tab go between the text and the switch (never on to the grid's
+// cells); Escape closes the bar and goes no further (the window's cancel button never
 // hears it).
 
 #include <functional>
@@ -40,6 +41,7 @@ class GridFindBar : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     QLineEdit* edtBuscar_;

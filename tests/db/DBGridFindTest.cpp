@@ -156,6 +156,19 @@ TEST_F(GridFind, TheFilterShowsOnlyTheRowsHoldingTheTextAndLeavesTheRecordsetAlo
     EXPECT_EQ(Posted(), before);
 }
 
+TEST_F(GridFind, TabGoesBetweenTheTextAndTheSwitchAndNeverMovesTheCell) {
+    Show(MakeResults());
+    Find("Rechazado");
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Bar()->FilterBox());
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Bar()->FilterOn());
+    EXPECT_EQ(Rows(), 3);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Bar()->TextEdit());
+    EXPECT_EQ(At(), std::make_pair(0, 0));
+}
+
 TEST_F(GridFind, ClosingTheBarShowsEveryRow) {
     Show(MakeResults());
     Find("Rechazado");
