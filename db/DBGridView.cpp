@@ -2,6 +2,7 @@
 // the tooltip of a cut-off cell, the menu of the right button and the columns' memory.
 
 #include <algorithm>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -283,11 +284,16 @@ bool TDBGrid::FindNext(bool forward) {
     const qint64 total = static_cast<qint64>(rows) * columns;
     const int startRow = std::max(0, currentIndex().row());
     const qint64 start = static_cast<qint64>(startRow) * columns + column_;
+    std::vector<bool> mayHold;
+    for (int c = 0; c < columns; ++c) {
+        mayHold.push_back(model_->ColumnMayHold(c, needle));
+    }
     for (qint64 step = 1; step <= total; ++step) {
         const qint64 cell = ((forward ? start + step : start - step) % total + total) % total;
         const int row = static_cast<int>(cell / columns);
         const int column = static_cast<int>(cell % columns);
-        if (!model_->CellText(row, column).contains(needle, Qt::CaseInsensitive)) {
+        if (!mayHold[static_cast<size_t>(column)] ||
+            !model_->CellText(row, column).contains(needle, Qt::CaseInsensitive)) {
             continue;
         }
         findBar_->SetNotice({});

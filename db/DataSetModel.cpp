@@ -68,13 +68,40 @@ QString DataSetModel::CellText(int modelRow, int column) const {
     return AnsiToQString(DataText(DataRow(modelRow), column));
 }
 
-bool DataSetModel::RowHolds(int dataRow, const QString& text) const {
-    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+bool DataSetModel::ColumnMayHold(int column, const QString& text) const {
+    if (column < 0 || static_cast<size_t>(column) >= columns_.size()) {
+        return false;
+    }
+    const Column& shown = columns_[static_cast<size_t>(column)];
+    if (shown.boolean) {
+        return QStringLiteral("True").contains(text, Qt::CaseInsensitive) ||
+               QStringLiteral("False").contains(text, Qt::CaseInsensitive);
+    }
+    if (shown.kind != TFieldTextKind::Integer && shown.kind != TFieldTextKind::Number) {
+        return true;
+    }
+    static const QString kNumberLetters = QStringLiteral("aefin");
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isLetter() && !kNumberLetters.contains(c.toLower());
+    });
+}
+
+bool DataSetModel::RowHoldsIn(int dataRow, const QString& text,
+                              const std::vector<int>& columns) const {
+    for (int c : columns) {
         if (AnsiToQString(DataText(dataRow, c)).contains(text, Qt::CaseInsensitive)) {
             return true;
         }
     }
     return false;
+}
+
+bool DataSetModel::RowHolds(int dataRow, const QString& text) const {
+    std::vector<int> columns;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        columns.push_back(c);
+    }
+    return RowHoldsIn(dataRow, text, columns);
 }
 
 int DataSetModel::ModelRow(int dataRow) const {
@@ -93,8 +120,14 @@ void DataSetModel::MatchRows() {
     shown_.clear();
     const int rows = DataSetRows();
     const int current = CurrentDataRow();
+    std::vector<int> columns;
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        if (ColumnMayHold(c, filter_)) {
+            columns.push_back(c);
+        }
+    }
     for (int r = 0; r < rows; ++r) {
-        if (r == current || RowHolds(r, filter_)) {
+        if (r == current || RowHoldsIn(r, filter_, columns)) {
             shown_.push_back(r);
         }
     }
@@ -202,7 +235,7 @@ void DataSetModel::Rebuild() {
         for (int i = 0; i < dataSet->FieldCount(); ++i) {
             const TField& field = dataSet->Fields(i);
             columns_.push_back({AnsiToQString(field.FieldName()), field.IsNumeric(),
-                                field.TextKind() == TFieldTextKind::Boolean});
+                                field.TextKind() == TFieldTextKind::Boolean, field.TextKind()});
         }
     }
     if (filtered_) {

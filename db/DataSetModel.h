@@ -23,6 +23,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include "db/Field.h"
+
 class TDataLink;
 
 class DataSetModel : public QAbstractTableModel {
@@ -63,6 +65,10 @@ class DataSetModel : public QAbstractTableModel {
     QString CellText(int modelRow, int column) const;
     // Whether a cell of the data set's row holds `text` in any case.
     bool RowHolds(int dataRow, const QString& text) const;
+    // Whether a cell of the column may hold `text` at all: a number's text is digits, signs,
+    // separators and the letters of an exponent, "NAN" and "INF"; a Boolean's is "True" or
+    // "False". A find skips the columns that cannot, without reading their cells.
+    bool ColumnMayHold(int column, const QString& text) const;
 
     // The rows there are to show; 0 when closed.
     int TotalRows() const { return rows_; }
@@ -88,6 +94,7 @@ class DataSetModel : public QAbstractTableModel {
     bool Inserting() const;
     // The matching rows and the current one, in the data set's order.
     void MatchRows();
+    bool RowHoldsIn(int dataRow, const QString& text, const std::vector<int>& columns) const;
 
     const TDataLink& link_;
     int rows_ = 0;
@@ -102,6 +109,8 @@ class DataSetModel : public QAbstractTableModel {
         QString title;
         bool numeric = false;
         bool boolean = false;
+        // Text, integer, number...: what the column's text may hold.
+        TFieldTextKind kind = TFieldTextKind::Text;
     };
     std::vector<Column> columns_;
 };

@@ -91,6 +91,44 @@ TEST_F(GridFind, F3InTheGridFindsTheBarsText) {
     EXPECT_EQ(At(), std::make_pair(4, 2)) << "the only cell holding it";
 }
 
+TEST_F(GridFind, NumbersAreFoundAsTheyAreShownAndColumnsThatCannotHoldTheTextAreSkipped) {
+    Show(MakeRecordset({{"Renglon", adInteger, 4},
+                        {"Articulo", adVarWChar, 10},
+                        {"Precio", adDouble, 8},
+                        {"Activo", adBoolean, 2}},
+                       {{"1", "Tuerca", "2.5", "True"},
+                        {"2", "Arandela", "1E+20", "False"},
+                        {"3", "A5", "-0.5", "True"}}));
+    struct Case {
+        const char* text;
+        std::vector<bool> mayHold;  // by column
+        std::pair<int, int> found;  // from the first cell
+    };
+    const Case cases[] = {
+        {"2.5", {true, true, true, false}, {0, 2}},
+        {"e+2", {true, true, true, false}, {1, 2}},
+        {"-0", {true, true, true, false}, {2, 2}},
+        {"fals", {false, true, false, true}, {1, 3}},
+        {"a5", {true, true, true, false}, {2, 1}},  // "NAN" has an a
+        {"Tuerca", {false, true, false, false}, {0, 1}},
+    };
+    const DataSetModel& model = window.grid->Model();
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        std::vector<bool> mayHold;
+        for (int column = 0; column < Columns(); ++column) {
+            mayHold.push_back(model.ColumnMayHold(column, text));
+        }
+        EXPECT_EQ(mayHold, c.mayHold) << c.text;
+        ds.First();
+        window.grid->setFocus();
+        Key(Qt::Key_Home);
+        window.grid->FindBar()->TextEdit()->setText(text);
+        EXPECT_TRUE(window.grid->FindNext(true)) << c.text;
+        EXPECT_EQ(At(), c.found) << c.text;
+    }
+}
+
 TEST_F(GridFind, TextNowhereLeavesTheCurrentCellAndSaysSo) {
     Show(MakeResults());
     ds.MoveTo(2);
