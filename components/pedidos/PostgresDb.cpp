@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "base/Exception.h"
@@ -95,23 +96,57 @@ std::string Meaning(std::string_view code) {
 
 }  // namespace
 
-PostgresDb::PostgresDb(const std::string& connection) {
+void PostgresDb::CheckConnection(const std::string& connection) {
     char* error = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(connection.c_str(), &error);
     PQfreemem(error);  // it may quote the string, password and all
     if (!parsed) {
         throw Exception(
             "La conexión del almacén de pedidos a PostgreSQL no tiene una forma válida: escriba "
-            "una URI como postgresql://usuario@servidor:5432/base o palabras clave como "
-            "'host=servidor dbname=base user=usuario' (la contraseña va en ~/.pgpass o "
-            "PGPASSWORD)");
+            "una URI como postgresql://servidor:5432/base o palabras clave como "
+            "'host=servidor dbname=base'");
     }
     PQconninfoFree(parsed);
+}
 
+PostgresDb::PostgresDb(const std::string& connection) : PostgresDb(connection, nullptr, nullptr) {}
+
+std::unique_ptr<PostgresDb> PostgresDb::LogIn(const std::string& connection, std::string_view user,
+                                              std::string_view password) {
+    std::string role(user);
+    std::string secret(password);
+    bool refused = false;
+    std::unique_ptr<PostgresDb> db;
+    try {
+        db.reset(new PostgresDb(connection, role.c_str(), secret.empty() ? nullptr : secret.c_str(),
+                                &refused));
+    } catch (...) {
+        std::fill(secret.begin(), secret.end(), '\0');
+        if (refused) {
+            return nullptr;
+        }
+        throw;
+    }
+    std::fill(secret.begin(), secret.end(), '\0');
+    return db;
+}
+
+PostgresDb::PostgresDb(const std::string& connection, const char* user, const char* password,
+                       bool* refused) {
+    CheckConnection(connection);
     std::vector<const char*> keywords(std::begin(kDefaultKeywords), std::end(kDefaultKeywords));
     std::vector<const char*> values(std::begin(kDefaultValues), std::end(kDefaultValues));
     keywords.push_back("dbname");
     values.push_back(connection.c_str());
+    // After the setting, so they take the place of a user or password written in it.
+    if (user) {
+        keywords.push_back("user");
+        values.push_back(user);
+    }
+    if (password) {
+        keywords.push_back("password");
+        values.push_back(password);
+    }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = PQconnectdbParams(keywords.data(), values.data(), 1);
@@ -124,6 +159,11 @@ PostgresDb::PostgresDb(const std::string& connection) {
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) != CONNECTION_OK) {
+        // The server asked for a password and did not take it: a wrong password, a role that
+        // does not exist or may not log in all look alike, as the server means them to.
+        if (refused) {
+            *refused = PQconnectionUsedPassword(conn_) != 0;
+        }
         std::string text = ServerText(PQerrorMessage(conn_));
         PQfinish(conn_);
         conn_ = nullptr;
@@ -131,6 +171,42 @@ PostgresDb::PostgresDb(const std::string& connection) {
                         text);
     }
     Exec(kSessionSettings);
+}
+
+std::string PostgresDb::QuoteIdentifier(std::string_view name) const {
+    char* quoted = PQescapeIdentifier(conn_, name.data(), name.size());
+    if (!quoted) {
+        throw Exception("El nombre '" + std::string(name) + "' no sirve en " + describe_ + ": " +
+                        ServerText(PQerrorMessage(conn_)));
+    }
+    std::string out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+std::string PostgresDb::QuoteLiteral(std::string_view text) const {
+    char* quoted = PQescapeLiteral(conn_, text.data(), text.size());
+    if (!quoted) {
+        throw Exception("Un texto no sirve en " + describe_ + ": " +
+                        ServerText(PQerrorMessage(conn_)));
+    }
+    std::string out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+std::string PostgresDb::PasswordVerifier(std::string_view role, std::string_view password) const {
+    std::string user(role);
+    std::string secret(password);
+    char* verifier = PQencryptPasswordConn(conn_, secret.c_str(), user.c_str(), "scram-sha-256");
+    std::fill(secret.begin(), secret.end(), '\0');
+    if (!verifier) {
+        throw Exception("No se puede preparar la contraseña para " + describe_ + ": " +
+                        ServerText(PQerrorMessage(conn_)));
+    }
+    std::string out(verifier);
+    PQfreemem(verifier);
+    return out;
 }
 
 PostgresDb::~PostgresDb() {

@@ -8,6 +8,7 @@
 // whatever libpq found it in (the URI, PGPASSWORD, ~/.pgpass), it stays with libpq.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,14 @@ class PostgresDb {
     // repeating it: it may hold a password), or when the server cannot be reached or refuses
     // the login; a server that does not answer is given up after a bounded wait.
     explicit PostgresDb(const std::string& connection);
+    // Connects as `user` (a role name) with `password` in place of any user or password the
+    // connection names; an empty password leaves it to libpq's own sources. None when the
+    // server refused the password; raises the connection Exception for any other failure.
+    static std::unique_ptr<PostgresDb> LogIn(const std::string& connection, std::string_view user,
+                                             std::string_view password);
+    // Raises the Exception of the constructor for a string libpq cannot read, without
+    // connecting.
+    static void CheckConnection(const std::string& connection);
     PostgresDb(const PostgresDb&) = delete;
     PostgresDb& operator=(const PostgresDb&) = delete;
     ~PostgresDb();
@@ -93,6 +102,13 @@ class PostgresDb {
     // Appends one field in COPY's text format: null as \N, and backslash, tab, newline and
     // carriage return escaped.
     static void CopyField(std::string& rows, std::string_view text);
+
+    // A name or a text quoted for a statement that takes no parameters (CREATE ROLE...).
+    std::string QuoteIdentifier(std::string_view name) const;
+    std::string QuoteLiteral(std::string_view text) const;
+    // What the server keeps for a role's password (SCRAM), made here so the password itself
+    // never crosses to the server, nor into its statement log.
+    std::string PasswordVerifier(std::string_view role, std::string_view password) const;
 
     // False once the connection was found lost.
     bool Connected() const;
@@ -110,6 +126,8 @@ class PostgresDb {
     [[noreturn]] void Fail(pg_result* result, bool committing = false) const;
 
   private:
+    PostgresDb(const std::string& connection, const char* user, const char* password,
+               bool* refused = nullptr);
     std::string ServerText(const char* text) const;
     pg_result* Check(pg_result* result, int expected) const;
 

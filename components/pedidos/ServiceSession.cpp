@@ -60,6 +60,9 @@ bool ServiceSession::Login(std::string_view user, std::string_view password) {
         }
     } catch (...) {
         PasswordHash::Erase(secret);
+        // A store that could not be reached is not kept: the next login reads the settings
+        // again, so a corrected setting takes effect without a new object.
+        store_.reset();
         throw;
     }
     PasswordHash::Erase(secret);

@@ -7,6 +7,18 @@
 
 namespace order_service {
 
+const StoreRows::CatalogueQueries StoreRows::kCatalogueTables = {
+    "SELECT id, code, name, credit_limit, balance, CASE WHEN disabled THEN 1 ELSE 0 END"
+    " FROM customers WHERE company_id = ?1",
+    "SELECT id, code, description, kind FROM voucher_books WHERE company_id = ?1",
+    "SELECT id, code, description, CASE WHEN enabled THEN 1 ELSE 0 END"
+    " FROM price_lists WHERE company_id = ?1",
+    "SELECT id, code, description, price FROM articles WHERE company_id = ?1",
+    "SELECT i.price_list_id, i.article_id, i.price"
+    " FROM price_list_items i JOIN price_lists l ON l.id = i.price_list_id"
+    " WHERE l.company_id = ?1",
+};
+
 std::string StoreRows::DateText(double date) {
     using namespace std::chrono;
     sys_days day = sys_days(year{1899} / December / 30) + days(static_cast<int>(std::floor(date)));

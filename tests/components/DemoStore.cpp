@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "PostgresServer.h"
+#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresDb.h"
 #include "components/pedidos/SqliteDb.h"
 
@@ -26,21 +27,29 @@ const std::string& SqliteTemplate() {
 
 constexpr const char* kPostgresTemplate = "demo_template";
 
-// Made once; CREATE DATABASE ... TEMPLATE copies it for each test.
+// Made once; CREATE DATABASE ... TEMPLATE copies it for each test. The store belongs to a
+// role that is not a superuser, as a team's would, so the policies bind it too.
 void MakePostgresTemplate() {
     static const bool made = [] {
         PostgresServer& server = PostgresServer::Shared();
-        server.Admin(std::string("CREATE DATABASE ") + kPostgresTemplate);
-        order_service::ServiceSettings settings;
-        settings.StorePath = server.Connection(kPostgresTemplate);
-        order_service::OrderStore::Open(settings);
+        server.Admin("CREATE ROLE " + std::string(DemoStore::kPostgresOwner) +
+                     " LOGIN CREATEROLE PASSWORD '" + PostgresServer::Password() + "'");
+        server.Admin(std::string("CREATE DATABASE ") + kPostgresTemplate + " OWNER " +
+                     DemoStore::kPostgresOwner);
+        {
+            order_service::PostgresAdministration admin(
+                server.Connection(kPostgresTemplate, DemoStore::kPostgresOwner));
+            admin.CreateOrUpgrade(true);
+            admin.SetPassword("Supervisor", DemoStore::kPostgresPassword);
+        }
         // The aggregate the tests' queries use, under SQLite's name.
-        PostgresDb db(settings.StorePath);
+        PostgresDb db(server.Connection(kPostgresTemplate));
         db.Exec(
-            "CREATE FUNCTION group_concat_step(acc text, item text, separator text) RETURNS text"
-            " LANGUAGE sql IMMUTABLE AS"
+            "CREATE FUNCTION public.group_concat_step(acc text, item text, separator text)"
+            " RETURNS text LANGUAGE sql IMMUTABLE AS"
             " $$ SELECT CASE WHEN acc IS NULL THEN item ELSE acc || separator || item END $$;"
-            " CREATE AGGREGATE group_concat(text, text) (SFUNC = group_concat_step, STYPE = text)");
+            " CREATE AGGREGATE public.group_concat(text, text)"
+            " (SFUNC = public.group_concat_step, STYPE = text)");
         return true;
     }();
     (void)made;
@@ -75,7 +84,14 @@ DemoStore::DemoStore(StoreKind kind) : kind_(kind) {
     database_ = "demo_" + std::to_string(getpid()) + "_" + std::to_string(++next);
     PostgresServer::Shared().Admin("CREATE DATABASE " + database_ + " TEMPLATE " +
                                    kPostgresTemplate);
-    path_ = PostgresServer::Shared().Connection(database_);
+    // The desktop's setting logs in as the demo user's role, with its password.
+    path_ = PostgresServer::Shared().Connection(database_, "supervisor") +
+            " password=" + kPostgresPassword;
+}
+
+std::string DemoStore::AdminConnection() const {
+    return PostgresServer::Shared().Connection(database_) +
+           " options='-c search_path=pedidos,public'";
 }
 
 DemoStore::~DemoStore() {
@@ -119,7 +135,7 @@ std::vector<std::string> DemoStore::QueryRow(const std::string& sql) const {
         SqliteDb db(path_, false);
         return FirstRow(db, sql);
     }
-    PostgresDb db(path_);
+    PostgresDb db(AdminConnection());
     return FirstRow(db, sql);
 }
 
@@ -127,6 +143,6 @@ void DemoStore::Exec(const std::string& sql) const {
     if (kind_ == StoreKind::Sqlite) {
         SqliteDb(path_, false).Exec(sql.c_str());
     } else {
-        PostgresDb(path_).Exec(sql.c_str());
+        PostgresDb(AdminConnection()).Exec(sql.c_str());
     }
 }

@@ -21,6 +21,11 @@ std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info);
 
 class DemoStore {
   public:
+    // On PostgreSQL: the role that owns the store, and the demo user's password, which the
+    // store setting carries so that a login with an empty password finds it.
+    static constexpr const char* kPostgresOwner = "demo_owner";
+    static constexpr const char* kPostgresPassword = "Demo-Clave-5512";
+
     explicit DemoStore(StoreKind kind = StoreKind::Sqlite);
     DemoStore(const DemoStore&) = delete;
     DemoStore& operator=(const DemoStore&) = delete;
@@ -36,12 +41,16 @@ class DemoStore {
     order_service::Account DemoAccount() const;
 
     // The first column of the first row of a query, as text ("" for none or null), read on
-    // a connection of the test's own. SQLite's group_concat serves on both kinds.
+    // a connection of the test's own (on PostgreSQL the superuser's, in the store's schema).
+    // SQLite's group_concat serves on both kinds.
     std::string Query(const std::string& sql) const;
     // Every column of the first row.
     std::vector<std::string> QueryRow(const std::string& sql) const;
     // Runs statements that return nothing (test data).
     void Exec(const std::string& sql) const;
+
+    // On PostgreSQL, a connection string for the superuser in the store's schema.
+    std::string AdminConnection() const;
 
   private:
     StoreKind kind_;

@@ -80,7 +80,7 @@ TEST(PostgresKill, ASubmissionCutOffBeforeItsCommitLeavesNoneOfIt) {
 
         // Holding the customer's row (but not its key, which the orders refer to) makes the
         // submission wait at its last write, the balance, with every order and line sent.
-        auto blocker = std::make_unique<PostgresDb>(demo.Path());
+        auto blocker = std::make_unique<PostgresDb>(demo.AdminConnection());
         blocker->Exec("BEGIN; SELECT id FROM customers WHERE code = 'C004' FOR NO KEY UPDATE");
 
         int fromChild[2];
@@ -102,7 +102,7 @@ TEST(PostgresKill, ASubmissionCutOffBeforeItsCommitLeavesNoneOfIt) {
         close(fromChild[1]);
         WaitUntil(demo,
                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
-                  " AND query LIKE 'UPDATE customers%'",
+                  " AND query LIKE 'SELECT pedidos.store_orders(%'",
                   "1");
 
         if (killServer) {

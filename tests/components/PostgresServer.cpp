@@ -148,8 +148,14 @@ void PostgresServer::KillNow() {
     Run("pg_ctl", "stop -s -D '" + folder_ + "/data' -m immediate");
 }
 
-std::string PostgresServer::Connection(const std::string& database) const {
-    return "host=" + folder_ + " port=" + kPort + " user=" + kSuperuser + " dbname=" + database;
+std::string PostgresServer::Connection(const std::string& database, const std::string& user) const {
+    return "host=" + folder_ + " port=" + kPort + " user=" + (user.empty() ? kSuperuser : user) +
+           " dbname=" + database;
+}
+
+std::string PostgresServer::Password() {
+    const char* password = getenv("PGPASSWORD");
+    return password ? password : "";
 }
 
 void PostgresServer::Admin(const std::string& sql) const {

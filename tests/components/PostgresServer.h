@@ -20,8 +20,11 @@ class PostgresServer {
     PostgresServer& operator=(const PostgresServer&) = delete;
     ~PostgresServer();
 
-    // A libpq keyword string for `database` on this server; no password in it.
-    std::string Connection(const std::string& database) const;
+    // A libpq keyword string for `database` on this server, as the superuser or `user`; no
+    // password in it.
+    std::string Connection(const std::string& database, const std::string& user = {}) const;
+    // The superuser's password, which the tests also give the roles they make.
+    static std::string Password();
     // Runs one statement as the superuser in the "postgres" database (CREATE DATABASE...).
     void Admin(const std::string& sql) const;
 

@@ -1,5 +1,5 @@
-// The store on a PostgreSQL server: the first use by several clients at once, databases that
-// are not stores, connection strings, and what a client sees when the server cannot be
+// The store on a PostgreSQL server: making it by several administrators at once, databases
+// that are not stores, connection strings, and what a client sees when the server cannot be
 // reached or the connection drops; never a password.
 
 #include "components/pedidos/PostgresOrderStore.h"
@@ -13,6 +13,7 @@
 #include "PostgresServer.h"
 #include "base/Exception.h"
 #include "components/pedidos/OrderIntake.h"
+#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresDb.h"
 
 namespace order_service {
@@ -41,56 +42,67 @@ class EmptyDatabase {
     std::string name_;
 };
 
-ServiceSettings Settings(const std::string& store, const std::string& password = "") {
+ServiceSettings Settings(const std::string& store) {
     ServiceSettings s;
     s.StorePath = store;
-    s.DemoPassword = password;
     return s;
 }
 
-std::string OpenError(const std::string& store) {
+// What a desktop with this setting sees at the demo login.
+std::string LoginError(const std::string& store, const std::string& password = "") {
     try {
-        OrderStore::Open(Settings(store));
+        auto opened = OrderStore::Open(Settings(store));
+        return opened->Authenticate("ZEMRA", "Supervisor", password) ? "<logged in>" : "<refused>";
     } catch (const Exception& e) {
         return e.Message;
     }
-    return "<opened>";
 }
 
-TEST(PostgresStore, ClientsMeetingANewDatabaseAtOnceSeedItOnce) {
+std::string UpgradeError(const std::string& store) {
+    try {
+        PostgresAdministration(store).CreateOrUpgrade();
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+    return "<made>";
+}
+
+TEST(PostgresStore, AdministratorsMakingANewStoreAtOnceMakeItOnceAndDesktopsMakeNothing) {
+    DemoStore demo(StoreKind::Postgres);  // the demo user's role exists on the server
     EmptyDatabase database("first_use");
-    const std::string password = "Demo-Clave-5512";
-    std::vector<std::thread> clients;
+    // A desktop meeting the empty database makes nothing in it.
+    EXPECT_THAT(LoginError(database.Connection(), DemoStore::kPostgresPassword),
+                HasSubstr("no hay un almacén de pedidos: un administrador debe crearlo"));
+    EXPECT_EQ(database.Query("SELECT count(*) FROM pg_tables WHERE schemaname <> 'pg_catalog'"
+                             " AND schemaname <> 'information_schema'"),
+              "0");
+
+    std::vector<std::thread> admins;
     std::vector<std::string> errors(4);
     for (size_t i = 0; i < errors.size(); ++i) {
-        clients.emplace_back([&, i] {
+        admins.emplace_back([&, i] {
             try {
-                auto store = OrderStore::Open(Settings(database.Connection(), password));
-                if (!store->Authenticate("zemra", " supervisor ", password)) {
-                    errors[i] = "the demo login was refused";
-                }
+                PostgresAdministration(database.Connection()).CreateOrUpgrade(true);
             } catch (const Exception& e) {
                 errors[i] = e.Message;
             }
         });
     }
-    for (std::thread& client : clients) {
-        client.join();
+    for (std::thread& admin : admins) {
+        admin.join();
     }
     for (const std::string& error : errors) {
         EXPECT_EQ(error, "");
     }
-    EXPECT_EQ(database.Query("SELECT count(*) FROM companies"), "1");
-    EXPECT_EQ(database.Query("SELECT count(*) FROM customers"), "4");
-    EXPECT_EQ(database.Query("SELECT string_agg(version::text, ',') FROM schema_version"), "1");
-    EXPECT_THAT(database.Query("SELECT password_hash FROM users"),
-                ::testing::StartsWith("$argon2id$"));
-
-    // The same Argon2id check as on SQLite; a later client's setting seeds nothing.
-    auto again = OrderStore::Open(Settings(database.Connection(), "another"));
-    EXPECT_TRUE(again->Authenticate("ZEMRA", "Supervisor", password));
-    EXPECT_FALSE(again->Authenticate("ZEMRA", "Supervisor", "another"));
-    EXPECT_FALSE(again->Authenticate("ZEMRA", "Supervisor", ""));
+    EXPECT_EQ(database.Query("SELECT count(*) FROM pedidos.companies"), "1");
+    EXPECT_EQ(database.Query("SELECT count(*) FROM pedidos.customers"), "4");
+    EXPECT_EQ(database.Query("SELECT string_agg(version::text, ',') FROM pedidos.schema_version"),
+              "2");
+    // No hash is kept: the demo user is a role without a password until one is given.
+    EXPECT_EQ(database.Query("SELECT count(*) FROM information_schema.columns"
+                             " WHERE table_schema = 'pedidos' AND column_name LIKE '%password%'"),
+              "0");
+    EXPECT_EQ(database.Query("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'supervisor'"), "t");
 }
 
 TEST(PostgresStore, DatabasesThatAreNotStoresAreRefusedUntouched) {
@@ -99,49 +111,52 @@ TEST(PostgresStore, DatabasesThatAreNotStoresAreRefusedUntouched) {
     EmptyDatabase newer("newer_store");
     PostgresDb(newer.Connection())
         .Exec(
-            "CREATE TABLE schema_version (version integer); INSERT INTO schema_version VALUES "
-            "(99)");
+            "CREATE SCHEMA pedidos; CREATE TABLE pedidos.schema_version (version integer);"
+            " INSERT INTO pedidos.schema_version VALUES (99)");
 
-    EXPECT_THAT(OpenError(other.Connection()), HasSubstr("hay otras tablas, pero no un almacén"));
-    EXPECT_THAT(OpenError(other.Connection()), HasSubstr("'other_tables'"));
+    EXPECT_THAT(UpgradeError(other.Connection()),
+                HasSubstr("hay otras tablas, pero no un almacén"));
+    EXPECT_THAT(UpgradeError(other.Connection()), HasSubstr("'other_tables'"));
     EXPECT_EQ(other.Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
-    EXPECT_THAT(OpenError(newer.Connection()),
+    EXPECT_EQ(other.Query("SELECT count(*) FROM pg_namespace WHERE nspname = 'pedidos'"), "0");
+    EXPECT_THAT(UpgradeError(newer.Connection()),
                 HasSubstr("es de una versión más nueva del servicio (versión 99)"));
-    EXPECT_EQ(newer.Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
+    EXPECT_EQ(newer.Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'pedidos'"), "1");
 }
 
 TEST(PostgresStore, ConnectionFailuresSayWhereButNeverThePassword) {
     const PostgresServer& server = PostgresServer::Shared();
-    std::string uriWithWrongPassword = "postgresql://pedidos:" + std::string(kSecret) +
-                                       "@/postgres?host=" + server.Folder() + "&port=5432";
     struct {
         std::string store;
         std::vector<std::string> expected;
     } cases[] = {
-        {uriWithWrongPassword,
-         {"No se puede conectar con el almacén de pedidos en la base de datos PostgreSQL "
-          "'postgres' (servidor " +
-              server.Folder() + ", puerto 5432)",
-          "password authentication failed for user \"pedidos\""}},
         {"host=" + server.Folder() + "/nowhere port=5432 dbname=pedidos password=" + kSecret,
          {"No se puede conectar con el almacén de pedidos en la base de datos PostgreSQL "
           "'pedidos' (servidor " +
               server.Folder() + "/nowhere, puerto 5432)",
           "No such file or directory"}},
         {"postgresql://pedidos:" + std::string(kSecret) + "@[::1/pedidos",
-         {"no tiene una forma válida", "~/.pgpass o PGPASSWORD"}},
+         {"no tiene una forma válida"}},
         {"host=db.example password=" + std::string(kSecret) + " flavour=strawberry",
          {"no tiene una forma válida"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
-        std::string message = OpenError(c.store);
+        std::string message = LoginError(c.store);
         for (const std::string& part : c.expected) {
             EXPECT_THAT(message, HasSubstr(part));
         }
         EXPECT_THAT(message, Not(HasSubstr(kSecret)));
         EXPECT_THAT(message, Not(HasSubstr(c.store)));
     }
+    // The login's own user and password take the place of those the setting names, so a
+    // wrong password is a refused login, and a setting's right one is no one's login.
+    std::string uri = "postgresql://pedidos:" + std::string(kSecret) +
+                      "@/postgres?host=" + server.Folder() + "&port=5432";
+    EXPECT_EQ(LoginError(uri), "<refused>");
+    EXPECT_EQ(LoginError(server.Connection("postgres") + " password=" + PostgresServer::Password()),
+              "<refused>");
+    EXPECT_EQ(LoginError(uri, "Otra-Clave"), "<refused>");
 }
 
 TEST(PostgresStore, AConnectionLostBetweenCallsIsMadeAgainUnnoticed) {

@@ -303,7 +303,7 @@ TEST_P(PostgresServiceObjectTest, AnUnreachableServerIsAnAutomationErrorWithoutT
     DispPut(DispGet(service, "QvLog"), "wsNombreUsuario", "Supervisor");
     for (std::string store :
          {"host=" + folder + "/apagado port=5432 dbname=pedidos password=" + secret,
-          "postgresql://pedidos:" + secret + "@/postgres?host=" + folder + "&port=5432"}) {
+          "postgresql://pedidos:" + secret + "@/pedidos?host=" + folder + "/apagado&port=5432"}) {
         SCOPED_TRACE(store);
         setenv("PEDIDOS_SERVICE_STORE", store.c_str(), 1);
         try {
@@ -313,7 +313,7 @@ TEST_P(PostgresServiceObjectTest, AnUnreachableServerIsAnAutomationErrorWithoutT
             EXPECT_EQ(e.ErrorCode, E_FAIL);
             EXPECT_EQ(e.Source, "Com_Nd.Pedidos");
             EXPECT_THAT(e.Message, HasSubstr("No se puede conectar con el almacén de pedidos"));
-            EXPECT_THAT(e.Message, HasSubstr("servidor " + folder));
+            EXPECT_THAT(e.Message, HasSubstr("servidor " + folder + "/apagado"));
             EXPECT_THAT(e.Message, ::testing::Not(HasSubstr(secret)));
         }
         EXPECT_FALSE(IsTrue(DispGet(DispGet(service, "QvLog"), "wbIsLogged")));
