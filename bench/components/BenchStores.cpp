@@ -4,6 +4,7 @@
 
 #include "PostgresServer.h"
 #include "components/pedidos/OrderStore.h"
+#include "components/pedidos/PostgresAdministration.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -25,6 +26,7 @@ class SqliteStores : public BenchStores {
         std::filesystem::copy_file(folder_.File("seeded.sqlite"), copy);
         return copy;
     }
+    std::string DirectAccess() const override { return folder_.File("copy.sqlite"); }
     const char* Name() const override { return "SQLite"; }
 
   private:
@@ -33,14 +35,21 @@ class SqliteStores : public BenchStores {
 
 class PostgresStores : public BenchStores {
   public:
+    static constexpr const char* kPassword = "Bench-Clave-2090";
+
     PostgresStores() : server_(PostgresServer::Shared()) {
         server_.Admin("CREATE DATABASE bench_seeded");
-        MakeStore(server_.Connection("bench_seeded"));
+        order_service::PostgresAdministration admin(server_.Connection("bench_seeded"));
+        admin.CreateOrUpgrade(true);
+        admin.SetPassword("Supervisor", kPassword);
     }
     std::string FreshCopy() override {
         server_.Admin("DROP DATABASE IF EXISTS bench_copy WITH (FORCE)");
         server_.Admin("CREATE DATABASE bench_copy TEMPLATE bench_seeded");
-        return server_.Connection("bench_copy");
+        return server_.Connection("bench_copy", "supervisor") + " password=" + kPassword;
+    }
+    std::string DirectAccess() const override {
+        return server_.Connection("bench_copy") + " options='-c search_path=pedidos'";
     }
     const char* Name() const override { return "PostgreSQL"; }
 

@@ -13,8 +13,12 @@ class BenchStores {
     static BenchStores& Of(Kind kind);
 
     virtual ~BenchStores() = default;
-    // The store setting of a fresh seeded copy, dropped with the next call or at exit.
+    // The store setting of a fresh seeded copy, dropped with the next call or at exit. On
+    // PostgreSQL it logs in as the demo user's role, its password in it.
     virtual std::string FreshCopy() = 0;
+    // Where the latest copy's tables can be written directly: the SQLite file itself, or
+    // the PostgreSQL superuser's connection (no operator may).
+    virtual std::string DirectAccess() const = 0;
     // "SQLite" or "PostgreSQL".
     virtual const char* Name() const = 0;
 };

@@ -18,7 +18,6 @@
 #include "com/Activation.h"
 #include "com/AutoCall.h"
 #include "components/pedidos/PostgresDb.h"
-#include "components/pedidos/PostgresOrderStore.h"
 #include "components/pedidos/ServiceIds.h"
 #include "components/pedidos/SqliteOrderStore.h"
 #include "tests/support/TempFolder.h"
@@ -147,16 +146,18 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 // The store's own fastest way in for the same rows, timed: into a fresh copy of its own.
-double DirectSeconds(BenchStores& stores) {
+double DirectSeconds(BenchStores& stores, BenchStores::Kind kind) {
     ServiceSettings settings;
     settings.StorePath = stores.FreshCopy();
-    std::unique_ptr<OrderStore> store = OrderStore::Open(settings);
-    Clock::time_point start = Clock::now();
-    if (auto* sqlite = dynamic_cast<SqliteOrderStore*>(store.get())) {
-        InsertDirectly(*sqlite);
-    } else {
-        CopyDirectly(dynamic_cast<PostgresOrderStore&>(*store).Db());
+    if (kind == BenchStores::Sqlite) {
+        SqliteOrderStore store(settings);
+        Clock::time_point start = Clock::now();
+        InsertDirectly(store);
+        return Seconds(start, Clock::now());
     }
+    PostgresDb db(stores.DirectAccess());
+    Clock::time_point start = Clock::now();
+    CopyDirectly(db);
     return Seconds(start, Clock::now());
 }
 
@@ -176,7 +177,7 @@ void BM_AddPedidosTenThousandOrders(benchmark::State& state) {
     FillOrders(headers.Get(), lines.Get());
 
     for (auto _ : state) {
-        double direct = DirectSeconds(stores);
+        double direct = DirectSeconds(stores, static_cast<BenchStores::Kind>(state.range(0)));
 
         setenv("PEDIDOS_SERVICE_STORE", stores.FreshCopy().c_str(), 1);
         OleVariant service = CreateService();
