@@ -4,7 +4,7 @@
 
 #include "PostgresServer.h"
 #include "components/pedidos/OrderStore.h"
-#include "components/pedidos/PostgresAdministration.h"
+#include "components/pedidos/PostgresStoreAdministration.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -39,9 +39,9 @@ class PostgresStores : public BenchStores {
 
     PostgresStores() : server_(PostgresServer::Shared()) {
         server_.Admin("CREATE DATABASE bench_seeded");
-        order_service::PostgresAdministration admin(server_.Connection("bench_seeded"));
+        order_service::PostgresStoreAdministration admin(server_.Connection("bench_seeded"));
         admin.CreateOrUpgrade(true);
-        admin.SetPassword("Supervisor", kPassword);
+        admin.SetUserPassword("ZEMRA", "Supervisor", kPassword);
     }
     std::string FreshCopy() override {
         server_.Admin("DROP DATABASE IF EXISTS bench_copy WITH (FORCE)");

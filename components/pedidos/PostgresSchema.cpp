@@ -340,7 +340,7 @@ BEGIN
        OR v_lines <> coalesce(cardinality(l_line_number), 0) OR v_lines <> coalesce(cardinality(l_article), 0)
        OR v_lines <> coalesce(cardinality(l_quantity), 0) OR v_lines <> coalesce(cardinality(l_unit_price), 0)
        OR v_lines <> coalesce(cardinality(l_discount), 0) OR v_lines <> coalesce(cardinality(l_amount), 0) THEN
-        RAISE EXCEPTION 'Los datos de los pedidos llegaron incompletos' USING ERRCODE = 'invalid_parameter_value';
+        RAISE EXCEPTION 'Los datos de los pedidos llegaron incompletos';
     END IF;
     IF v_count = 0 THEN
         SELECT c.next_order_number INTO v_next FROM companies c WHERE c.id = p_company;
@@ -393,7 +393,7 @@ BEGIN
          ORDER BY x.i LIMIT 1;
     END IF;
     IF v_fault IS NOT NULL THEN
-        RAISE EXCEPTION 'El almacén no acepta los pedidos: %', v_fault USING ERRCODE = 'check_violation';
+        RAISE EXCEPTION 'El almacén no acepta los pedidos: %', v_fault;
     END IF;
 
     v_ids := ARRAY(SELECT nextval(pg_get_serial_sequence('pedidos.orders', 'id')) FROM generate_series(1, v_count));

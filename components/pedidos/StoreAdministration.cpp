@@ -1,5 +1,6 @@
 #include "components/pedidos/StoreAdministration.h"
 
+#include "components/pedidos/PostgresStoreAdministration.h"
 #include "components/pedidos/SqliteStoreAdministration.h"
 #include "components/pedidos/StoreSetting.h"
 
@@ -10,9 +11,7 @@ CatalogueRowError::~CatalogueRowError() = default;
 std::unique_ptr<StoreAdministration> StoreAdministration::Open(const ServiceSettings& settings) {
     const StoreSetting setting = StoreSetting::Read(settings.StorePath);
     if (setting.kind == StoreSetting::Kind::Postgres) {
-        throw Exception(
-            "Esta versión de pedidos-admin administra solo almacenes SQLite; un almacén "
-            "PostgreSQL se prepara con las instrucciones del README");
+        return std::make_unique<PostgresStoreAdministration>(setting.value);
     }
     return std::make_unique<SqliteStoreAdministration>(setting.value);
 }

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "PostgresServer.h"
-#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresDb.h"
+#include "components/pedidos/PostgresStoreAdministration.h"
 #include "components/pedidos/SqliteDb.h"
 
 namespace {
@@ -37,10 +37,10 @@ void MakePostgresTemplate() {
         server.Admin(std::string("CREATE DATABASE ") + kPostgresTemplate + " OWNER " +
                      DemoStore::kPostgresOwner);
         {
-            order_service::PostgresAdministration admin(
+            order_service::PostgresStoreAdministration admin(
                 server.Connection(kPostgresTemplate, DemoStore::kPostgresOwner));
             admin.CreateOrUpgrade(true);
-            admin.SetPassword("Supervisor", DemoStore::kPostgresPassword);
+            admin.SetUserPassword("ZEMRA", "Supervisor", DemoStore::kPostgresPassword);
         }
         // The aggregate the tests' queries use, under SQLite's name.
         PostgresDb db(server.Connection(kPostgresTemplate));
@@ -68,6 +68,14 @@ std::vector<std::string> FirstRow(Db& db, const std::string& sql) {
 }
 
 }  // namespace
+
+std::string DemoStore::NewPostgresDatabase() {
+    MakePostgresTemplate();
+    static std::atomic<int> next{0};
+    std::string name = "empty_" + std::to_string(getpid()) + "_" + std::to_string(++next);
+    PostgresServer::Shared().Admin("CREATE DATABASE " + name + " OWNER " + kPostgresOwner);
+    return PostgresServer::Shared().Connection(name, kPostgresOwner);
+}
 
 std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) {
     return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres";

@@ -27,6 +27,9 @@ class DemoStore {
     static constexpr const char* kPostgresPassword = "Demo-Clave-5512";
 
     explicit DemoStore(StoreKind kind = StoreKind::Sqlite);
+    // The connection, as the owner role, of a new empty database on the test program's
+    // server, for a store an administrator is to make; it goes with the server.
+    static std::string NewPostgresDatabase();
     DemoStore(const DemoStore&) = delete;
     DemoStore& operator=(const DemoStore&) = delete;
     ~DemoStore();

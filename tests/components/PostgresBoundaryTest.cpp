@@ -8,8 +8,8 @@
 #include "DemoStore.h"
 #include "PostgresServer.h"
 #include "components/pedidos/OrderIntake.h"
-#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresOrderStore.h"
+#include "components/pedidos/PostgresStoreAdministration.h"
 
 namespace order_service {
 namespace {
@@ -55,7 +55,7 @@ class PostgresBoundaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // A second company with an operator of its own, whose rows the first must not reach.
-        PostgresAdministration admin(demo_.AdminConnection());
+        PostgresStoreAdministration admin(demo_.AdminConnection());
         admin.AddCompany("OTRA");
         admin.AddUser("OTRA", "Ana", kPassword);
         demo_.Exec(
@@ -305,7 +305,7 @@ TEST_F(PostgresBoundaryTest, AnOperatorLogsInThroughTheServiceAndSubmits) {
     EXPECT_THAT(outcomes[0].message, HasSubstr("el artículo 'A100' no existe"));
 
     // A disabled user can no longer log in.
-    PostgresAdministration(demo_.AdminConnection()).SetUserDisabled("OTRA", "ana", true);
+    PostgresStoreAdministration(demo_.AdminConnection()).SetUserDisabled("OTRA", "ana", true);
     EXPECT_FALSE(store->Authenticate("OTRA", "Ana", kPassword));
 }
 

@@ -13,8 +13,8 @@
 #include "PostgresServer.h"
 #include "base/Exception.h"
 #include "components/pedidos/OrderIntake.h"
-#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresDb.h"
+#include "components/pedidos/PostgresStoreAdministration.h"
 
 namespace order_service {
 namespace {
@@ -60,7 +60,7 @@ std::string LoginError(const std::string& store, const std::string& password = "
 
 std::string UpgradeError(const std::string& store) {
     try {
-        PostgresAdministration(store).CreateOrUpgrade();
+        PostgresStoreAdministration(store).CreateOrUpgradeSchema();
     } catch (const Exception& e) {
         return e.Message;
     }
@@ -82,7 +82,7 @@ TEST(PostgresStore, AdministratorsMakingANewStoreAtOnceMakeItOnceAndDesktopsMake
     for (size_t i = 0; i < errors.size(); ++i) {
         admins.emplace_back([&, i] {
             try {
-                PostgresAdministration(database.Connection()).CreateOrUpgrade(true);
+                PostgresStoreAdministration(database.Connection()).CreateOrUpgrade(true);
             } catch (const Exception& e) {
                 errors[i] = e.Message;
             }

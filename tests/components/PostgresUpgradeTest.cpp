@@ -11,9 +11,9 @@
 #include "components/pedidos/DemoSeed.h"
 #include "components/pedidos/OrderIntake.h"
 #include "components/pedidos/PasswordHash.h"
-#include "components/pedidos/PostgresAdministration.h"
 #include "components/pedidos/PostgresDb.h"
 #include "components/pedidos/PostgresSchema.h"
+#include "components/pedidos/PostgresStoreAdministration.h"
 
 namespace order_service {
 namespace {
@@ -123,7 +123,7 @@ TEST(PostgresUpgrade, AVersionOneStoreKeepsEveryOrderNumberBalanceAndUser) {
     const std::string before = old.Kept("public");
     ASSERT_THAT(before, HasSubstr("Ref-NORTE-4"));
 
-    EXPECT_EQ(PostgresAdministration(old.Connection()).CreateOrUpgrade(), 1);
+    EXPECT_EQ(PostgresStoreAdministration(old.Connection()).CreateOrUpgradeSchema(), 1);
     EXPECT_EQ(old.Kept("pedidos"), before);
     EXPECT_EQ(old.Query("SELECT string_agg(version::text, ',') FROM pedidos.schema_version"), "2");
     EXPECT_EQ(old.Query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
@@ -140,12 +140,12 @@ TEST(PostgresUpgrade, AVersionOneStoreKeepsEveryOrderNumberBalanceAndUser) {
                         " FROM pedidos.users u JOIN pg_roles r ON r.rolname = u.role_name"),
               "dario:false:true,bea:false:true,carla:false:true");
     // Upgrading again finds nothing to do.
-    EXPECT_EQ(PostgresAdministration(old.Connection()).CreateOrUpgrade(), 2);
+    EXPECT_EQ(PostgresStoreAdministration(old.Connection()).CreateOrUpgradeSchema(), 2);
     EXPECT_EQ(old.Kept("pedidos"), before);
 
     // Given a password, Bea logs in; her next order takes the number after the last, and a
     // reference entered before the upgrade is answered with its old number.
-    PostgresAdministration(old.Connection()).SetPassword("bea", "Clave-De-Bea-1");
+    PostgresStoreAdministration(old.Connection()).SetUserPassword("NORTE", "bea", "Clave-De-Bea-1");
     ServiceSettings settings;
     settings.StorePath =
         "host=" + PostgresServer::Shared().Folder() + " port=5432 dbname=version_one";
@@ -184,7 +184,7 @@ TEST(PostgresUpgrade, AnUpgradeThatCannotFinishLeavesVersionOneAsItWas) {
     const std::string before = old.Kept("public");
     std::string message;
     try {
-        PostgresAdministration(old.Connection()).CreateOrUpgrade();
+        PostgresStoreAdministration(old.Connection()).CreateOrUpgradeSchema();
     } catch (const Exception& e) {
         message = e.Message;
     }

@@ -31,7 +31,8 @@ class StoreAdministrationTest : public ::testing::TestWithParam<StoreKind> {
     // A store setting naming a place with nothing in it yet.
     ServiceSettings EmptyStore() {
         ServiceSettings settings;
-        settings.StorePath = temp_.File("team/pedidos.sqlite");
+        settings.StorePath = GetParam() == StoreKind::Sqlite ? temp_.File("team/pedidos.sqlite")
+                                                             : DemoStore::NewPostgresDatabase();
         return settings;
     }
 
@@ -126,7 +127,8 @@ TEST_P(StoreAdministrationTest, CompaniesAndUsersDecideWhoLogsIn) {
     ASSERT_EQ(listing.companies[0].users.size(), 2u);
     EXPECT_EQ(listing.companies[0].users[0].name, "Ana María");
     EXPECT_EQ(listing.companies[0].users[1].name, "Bruno");
-    EXPECT_THAT(listing.store, HasSubstr("pedidos.sqlite"));
+    EXPECT_THAT(listing.store,
+                HasSubstr(GetParam() == StoreKind::Sqlite ? "pedidos.sqlite" : "PostgreSQL"));
 }
 
 TEST_P(StoreAdministrationTest, RefusedNamesAndPasswordsChangeNothing) {
@@ -302,8 +304,8 @@ TEST_P(StoreAdministrationTest, ARefusedRowNamesItsPlaceAndStoresNothingOfItsCal
                 HasSubstr("La empresa 'Nadie' no existe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreAdministrationTest, ::testing::Values(StoreKind::Sqlite),
-                         StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreAdministrationTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreKindName);
 
 // A store made by an earlier version of the service, with an order in it, is upgraded by the
 // service on opening and by the administration alike, keeping every row.

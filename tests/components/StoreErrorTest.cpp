@@ -53,7 +53,7 @@ TEST(StoreError, SqliteTextsStayInTheDetail) {
 
 TEST(StoreError, PostgresTextsStayInTheDetail) {
     DemoStore demo(StoreKind::Postgres);
-    PostgresDb db(demo.Path());
+    PostgresDb db(demo.AdminConnection());
     for (const Case& c : {
              Case{"INSERT INTO orders (id) VALUES (NULL)",
                   "rechazó datos que no cumplen sus reglas", "null value in column"},
