@@ -6,32 +6,33 @@
 #include <vector>
 
 #include "ado/xml/ValueFormat.h"
+#include "tools/rsxml/DisplayWidth.h"
 
 namespace {
 
-// Characters, not bytes, so that non-ASCII text lines up.
-size_t DisplayWidth(const std::string& text) {
-    size_t width = 0;
-    for (unsigned char c : text) {
-        width += (c & 0xC0) != 0x80;
-    }
-    return width;
-}
-
+// At most `width` columns of the text, ending in '~' when it was cut; a wide character that
+// would pass the edge is left out whole.
 std::string Cut(const std::string& text, size_t width) {
+    const bool cut = DisplayWidth(text) > width;
+    const size_t room = cut ? width - 1 : width;
     std::string out;
     size_t shown = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) {
-            if (shown == width - 1 && DisplayWidth(text) > width) {
-                out.push_back('~');
-                return out;
-            }
-            ++shown;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 0;
+        const size_t columns = CharacterWidth(text, i, length);
+        if (shown + columns > room) {
+            break;
         }
-        // Line breaks and TABs inside a value would break the table.
-        out.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : static_cast<char>(c));
+        for (size_t k = i; k < i + length; ++k) {
+            const char c = text[k];
+            // Line breaks and TABs inside a value would break the table.
+            out.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
+        }
+        shown += columns;
+        i += length;
+    }
+    if (cut) {
+        out.push_back('~');
     }
     return out;
 }
