@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "ado/CoRecordset.h"
@@ -104,10 +105,10 @@ std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
     return fields;
 }
 
-}  // namespace
-
-ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::string& dataFile,
-                                 Rowset& rows) {
+// The import itself; `text` gives the decoded text, once the structure has loaded (a wrong
+// structure is reported before the data is read).
+ImportCounts ImportText(const std::string& structureFile, const std::function<std::string()>& text,
+                        const std::string& dataFile, Rowset& rows) {
     // The rows go straight into the recordset's row store, as posting them from the grid
     // would put them; the data set over the same structure lends its fields, whose
     // conversion of typed text is the grid's own.
@@ -124,8 +125,8 @@ ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::st
     TADODataSet dataSet("rsxml");
     dataSet.SetRecordset(recordset);
 
-    const std::string text = ReadDelimitedFile(dataFile);
-    DelimitedReader reader(text, DetectSeparator(text));
+    const std::string decoded = text();
+    DelimitedReader reader(decoded, DetectSeparator(decoded));
     std::vector<std::string> cells;
     if (!reader.Next(cells)) {
         throw Exception(dataFile +
@@ -178,6 +179,25 @@ ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::st
     rowset.SetUpdatable(true);
     rows = std::move(rowset);
     return counts;
+}
+
+}  // namespace
+
+ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::string& dataFile,
+                                 Rowset& rows) {
+    return ImportText(
+        structureFile, [&] { return ReadDelimitedFile(dataFile); }, dataFile, rows);
+}
+
+ImportCounts ImportDelimitedText(const std::string& structureFile, std::string bytes,
+                                 const std::string& dataName, Rowset& rows) {
+    return ImportText(
+        structureFile,
+        [&] {
+            DecodeDelimitedText(bytes, dataName);
+            return std::move(bytes);
+        },
+        dataName, rows);
 }
 
 ImportCounts ImportDelimited(const std::string& structureFile, const std::string& dataFile,

@@ -43,6 +43,11 @@ struct ImportCounts {
 ImportCounts ImportDelimitedRows(const std::string& structureFile, const std::string& dataFile,
                                  Rowset& rows);
 
+// ImportDelimitedRows over bytes already in memory, as if they were the file `dataName` (the name
+// its messages give): the same decoding, checks and messages.
+ImportCounts ImportDelimitedText(const std::string& structureFile, std::string bytes,
+                                 const std::string& dataName, Rowset& rows);
+
 // ImportDelimitedRows, then replaces `outFile` with the recordset (atomically, so a failure
 // leaves it as it was). Raises Exception, and writes nothing, on any refusal of
 // ImportDelimitedRows, or when the output cannot be written: "<file>: <ADO's description>".
