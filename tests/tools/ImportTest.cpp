@@ -29,6 +29,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Repeated(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
 const fs::path kGenerated = fs::path(PEDIDOS_FIXTURES_DIR) / "ado" / "generated";
 
 // ADO's file of rows added to a fabricated recordset, without its rows: the structure it
@@ -252,6 +261,10 @@ TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
         {"terminal commands in a header cell", "ID,\x1b]0;pwned\x07\x1b[2J\n",
          csv + ", line 1, column 2: '\\x1b]0;pwned\\x07\\x1b[2J' is not a field of the structure "
                "(ID, MAYBE_TEXT, MAYBE_INT)"},
+        {"a huge text, with a character cut where the conversion stops",
+         "ID,MAYBE_TEXT\n1," + Repeated("\xC3\xA9", 5 << 20) + "\n",
+         csv + ", line 2, column 2 (MAYBE_TEXT): '" + Repeated("\xC3\xA9", 60) +
+             "\xE2\x80\xA6' is too long for field 'MAYBE_TEXT': at most 40 characters"},
         {"a huge value", "ID\n" + std::string(10 << 20, '9') + "\n",
          csv + ", line 2, column 1 (ID): '" + std::string(60, '9') +
              "\xE2\x80\xA6' is not a valid value for field 'ID'. The allowed range is "

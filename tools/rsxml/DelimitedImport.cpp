@@ -65,6 +65,27 @@ void CheckUtf8(const std::vector<std::string>& cells, size_t rowLine, const std:
     }
 }
 
+// The part of a cell the field's conversion needs. A text field's limit counts UTF-16 units, and
+// UTF-8 text has at least one unit for every three bytes: past three bytes an allowed character,
+// the value is refused whatever follows. Only a stretch still that long, and longer than a
+// message shows, is converted then: the refusal is the same, and a huge cell is not copied
+// whole into the wide, the converted and the shown text.
+std::string Convertible(const TField& field, const std::string& cell) {
+    const int most = field.MaxTextLength();
+    if (most <= 0) {
+        return cell;
+    }
+    const size_t enough = std::max(3 * static_cast<size_t>(most) + 4, 4 * kQuotedInputLimit + 4);
+    if (cell.size() <= enough) {
+        return cell;
+    }
+    size_t end = enough;
+    while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return cell.substr(0, end);
+}
+
 // The structure's field for each column of the header row.
 std::vector<TField*> HeaderFields(const TADODataSet& dataSet,
                                   const std::vector<std::string>& header, const std::string& file) {
@@ -162,7 +183,7 @@ ImportCounts ImportText(const std::string& structureFile, const std::function<st
                 continue;
             }
             try {
-                const OleVariant value = field.ValueFromText(cells[i]);
+                const OleVariant value = field.ValueFromText(Convertible(field, cells[i]));
                 if (const AdoResult r =
                         rowset.SetValue(row, static_cast<size_t>(field.Index()), value.Raw());
                     !r) {
