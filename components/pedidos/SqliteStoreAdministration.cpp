@@ -1,5 +1,7 @@
 #include "components/pedidos/SqliteStoreAdministration.h"
 
+#include <filesystem>
+
 #include "base/Exception.h"
 #include "components/pedidos/CatalogueRowRules.h"
 #include "components/pedidos/PasswordHash.h"
@@ -84,14 +86,19 @@ std::string SqliteStoreAdministration::Describe() const {
     return "el almacén SQLite " + Quoted(path_);
 }
 
-SqliteDb& SqliteStoreAdministration::Db(bool create) {
+SqliteDb& SqliteStoreAdministration::Connection(bool create) {
     if (!db_) {
         auto db = std::make_unique<SqliteDb>(SqliteStoreFile::Prepare(path_, create), create);
         db->Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
         db_ = std::move(db);
     }
+    return *db_;
+}
+
+SqliteDb& SqliteStoreAdministration::Db(bool create) {
+    SqliteDb& db = Connection(create);
     if (!create) {
-        int64_t version = SqliteSchema::Version(*db_);
+        int64_t version = SqliteSchema::Version(db);
         if (version == 0) {
             throw Exception("El almacén de pedidos " + Quoted(path_) +
                             " está vacío: cree sus tablas con 'pedidos-admin schema'");
@@ -106,14 +113,15 @@ SqliteDb& SqliteStoreAdministration::Db(bool create) {
                             std::to_string(version) + ")");
         }
     }
-    return *db_;
+    return db;
 }
 
 int64_t SqliteStoreAdministration::SchemaVersion() {
-    if (!db_) {
-        db_ = std::make_unique<SqliteDb>(SqliteStoreFile::Prepare(path_, false), false);
+    // A file not made yet holds nothing, as an empty one does.
+    if (!db_ && !std::filesystem::exists(path_)) {
+        return 0;
     }
-    return SqliteSchema::Version(*db_);
+    return SqliteSchema::Version(Connection(false));
 }
 
 int64_t SqliteStoreAdministration::CurrentSchemaVersion() const {

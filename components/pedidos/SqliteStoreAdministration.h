@@ -48,8 +48,9 @@ class SqliteStoreAdministration : public StoreAdministration {
     CatalogueRows ReadCatalogueRows(std::string_view company) override;
 
   private:
-    // The open store; `create` makes the file when it is missing. Without it, the store must
-    // be of the current version.
+    // The open store; `create` makes the file when it is missing.
+    SqliteDb& Connection(bool create);
+    // The same, which without `create` must be of the current version.
     SqliteDb& Db(bool create = false);
     int64_t CompanyId(std::string_view name);
     int64_t UserId(int64_t companyId, std::string_view company, std::string_view user);

@@ -67,6 +67,7 @@ TEST_P(StoreAdministrationTest, TheSchemaIsMadeOnceWithoutADemoCompany) {
     auto admin = StoreAdministration::Open(settings);
     // Opening makes nothing: the schema is an administrator's step.
     EXPECT_FALSE(std::filesystem::exists(settings.StorePath));
+    EXPECT_EQ(admin->SchemaVersion(), 0);
     EXPECT_THAT(MessageOf([&] { admin->AddCompany("ACME"); }),
                 HasSubstr("créelo con 'pedidos-admin schema'"));
 
