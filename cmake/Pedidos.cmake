@@ -9,6 +9,12 @@ target_compile_options(pedidos_warnings INTERFACE
 if(PEDIDOS_WARNINGS_AS_ERRORS)
   target_compile_options(pedidos_warnings INTERFACE -Werror)
 endif()
+# GCC 12's optimiser reports a string literal joined to a temporary std::string as an
+# overlapping copy of 2^63 bytes (-Wrestrict, a known fault of that release, fixed in 13): off
+# for those versions only, so an optimised build does not stop on ordinary string code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pedidos_warnings INTERFACE -Wno-restrict)
+endif()
 
 # The libraries are shared, and GCC would otherwise let another library replace any function
 # one of them calls in itself: every such call through the PLT, none inlined. Nothing here
