@@ -263,6 +263,7 @@ TEST_F(PostgresBoundaryTest, AnOperatorLogsInThroughTheServiceAndSubmits) {
     ServiceSettings settings;
     settings.StorePath = Server();
     auto store = OrderStore::Open(settings);
+    const std::string superuserPassword = PostgresServer::Password();
     struct {
         const char* company;
         const char* user;
@@ -275,7 +276,7 @@ TEST_F(PostgresBoundaryTest, AnOperatorLogsInThroughTheServiceAndSubmits) {
         {"OTRA", "Supervisor", kPassword, false},
         {"OTRA", "Nadie", kPassword, false},
         {"OTRA", "Ana", "", false},
-        {"OTRA", "pedidos", PostgresServer::Password().c_str(), false},
+        {"OTRA", "pedidos", superuserPassword.c_str(), false},
     };
     for (const auto& l : logins) {
         SCOPED_TRACE(std::string(l.company) + "/" + l.user + "/" + l.password);
