@@ -267,7 +267,12 @@ void TDBGrid::CloseFindBar() {
     }
     PlaceBars();
     if (hadFocus) {
-        setFocus(Qt::OtherFocusReason);
+        // Back where the operator was: an editor left open in the grid gets the focus again.
+        if (editor_) {
+            editor_->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

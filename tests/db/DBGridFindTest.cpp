@@ -207,6 +207,30 @@ TEST_F(GridFind, TabGoesBetweenTheTextAndTheSwitchAndNeverMovesTheCell) {
     EXPECT_EQ(At(), std::make_pair(0, 0));
 }
 
+TEST_F(GridFind, ANewBindingWhileFilteredShowsItsOwnMatchingRows) {
+    Show(MakeResults());
+    Find("Rechazado");
+    Filter();
+    Show(MakeRecordset({{"Pedido", adInteger, 4}, {"Estado", adVarWChar, 20}},
+                       {{"7", "Aceptado"}, {"8", "Aceptado"}, {"9", "Rechazado"}}));
+    EXPECT_EQ(ShownRows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Cell(2, 1), "Rechazado");
+}
+
+TEST_F(GridFind, EscapeInTheBarGoesBackToAnEditorLeftOpen) {
+    Show(MakeResults());
+    Key(Qt::Key_Right);
+    Type("Anul");
+    ASSERT_EQ(EditorText(), "Anul");
+    Find("Acep");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), window.grid->InplaceEditor());
+    Type("ado");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(0, 1), "Anulado");
+    EXPECT_EQ(window.presses, "");
+}
+
 TEST_F(GridFind, ClosingTheBarShowsEveryRow) {
     Show(MakeResults());
     Find("Rechazado");
