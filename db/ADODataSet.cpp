@@ -614,7 +614,9 @@ void TADODataSet::RestoreRecord(const OleVariant& bookmark, const std::vector<Ol
     _Recordset* rs = recordset_.Get();
     RecordsetSetBookmark(rs, bookmark);
     TRowChange change = ChangeAtCursor(TRowChange::Kind::Edited);
-    if (reject) {
+    // Only a record read from the recordset's source goes back by dropping its pending
+    // change; a record added since (a deleted one that came back) would go with it.
+    if (reject && (RecordsetStatus(rs) & adRecModified) != 0) {
         RecordsetCancelBatch(rs, adAffectCurrent);
     } else {
         try {

@@ -149,9 +149,10 @@ class TADODataSet {
     // otherwise), is refused like Edit, Insert and Delete where the recordset refuses the
     // change, makes the record it touches the current row, and is told as a row change.
     //
-    // Gives the record `bookmark` the values `values` (every field). With `reject`, the
-    // record's pending change is dropped instead (CancelBatch on the record), which leaves it
-    // unchanged in the recordset's eyes; `values` must then be what it held before.
+    // Gives the record `bookmark` the values `values` (every field). With `reject`, a record
+    // modified since it was read has its pending change dropped instead (CancelBatch on the
+    // record), which leaves it unchanged in the recordset's eyes; `values` must then be what
+    // it held before.
     void RestoreRecord(const OleVariant& bookmark, const std::vector<OleVariant>& values,
                        bool reject);
     // Adds a record with `values` (every field); returns its bookmark.

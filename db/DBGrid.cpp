@@ -17,6 +17,7 @@
 #include "db/DataSource.h"
 #include "db/GridClipboard.h"
 #include "db/GridColumnMemory.h"
+#include "db/GridUndo.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
 #include "forms/HandlerGuard.h"
@@ -73,12 +74,14 @@ class TDBGrid::GridLink : public TDataLink {
     void RecordChanged(const TField*) override { grid_.LinkRecordChanged(); }
     void StateChanged() override { grid_.LinkStateChanged(); }
     void UpdateData() override { grid_.LinkUpdateData(); }
+    void RowChanged(const TRowChange& change) override { grid_.LinkRowChanged(change); }
 
   private:
     TDBGrid& grid_;
 };
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<GridLink>(*this)) {
+    undo_ = std::make_unique<GridUndo>();
     model_ = new DataSetModel(*link_, this);
     setModel(model_);
     auto* delegate = new CellDelegate(this);
@@ -114,6 +117,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
     SetUpView();
+    SetUpEditing();
 }
 
 TDBGrid::~TDBGrid() {
@@ -140,6 +144,8 @@ TADODataSet* TDBGrid::DataSet() const {
 void TDBGrid::LinkActiveChanged() {
     // Closing or reopening the data set drops an unposted change, and with it the editor.
     CloseInplaceEditor();
+    // Bookmarks name the records of one binding only.
+    undo_->Reset(DataSet() && DataSet()->Active() ? DataSet() : nullptr);
     columnMemory_->Flush();
     model_->Rebuild();
     column_ = 0;
@@ -306,6 +312,9 @@ bool TDBGrid::GridKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         return false;
     }
+    if (EditingKey(event)) {
+        return true;
+    }
     if (IsCopy(event)) {
         CopyToClipboard();
         return true;
@@ -381,6 +390,9 @@ bool TDBGrid::EditorKey(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Down && PlainModifiers(event) == Qt::AltModifier) {
         return editor_ && editor_->OpenCalendar();
+    }
+    if (SettleForBlock(event)) {
+        return true;
     }
     Move move;
     if (!NavigationKey(event, move) || move == Move::Left || move == Move::Right ||
@@ -505,6 +517,10 @@ void TDBGrid::InsertRow() {
 }
 
 void TDBGrid::DeleteRow() {
+    if (SelectedBlock().Rows() > 1) {
+        DeleteBlock();
+        return;
+    }
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->CanModify()) {
         return;

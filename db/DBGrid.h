@@ -24,6 +24,13 @@
 //     (GridPaste.h), or into the open editor when the text holds no TAB and no line end;
 //   - the editor knows the field's type (CellEditor.h); Alt+Down opens a date's calendar;
 //     Space toggles a Boolean cell, which shows a check box.
+//   - Ctrl+Z undoes the last posted row, paste, fill or deletion of rows (a row's changes not
+//     yet posted are dropped first, as Escape drops them), Ctrl+Y and Ctrl+Shift+Z redo
+//     (GridUndo.h); Ctrl+D fills the block down from its top row and Ctrl+R right from its
+//     left column (GridFill.h); Ctrl+Delete on a block of several rows asks "Delete N
+//     records?" once and deletes them all (GridBlockDelete.h); with the editor open,
+//     Shift+Up, Shift+Down, Shift+Page Up and Shift+Page Down write the editor's text into
+//     the row, as leaving the cell does, and extend a block from that cell;
 //   - Ctrl+F opens the find bar under the rows (GridFindBar.h): Enter and F3 go to the next
 //     cell holding its text, Shift+F3 (also in the grid) to the one before; its filter switch
 //     shows only the rows holding the text (DataSetModel.h), and moving keys go through the
@@ -53,6 +60,8 @@
 
 class DataSetModel;
 class GridColumnMemory;
+class GridUndo;
+struct TRowChange;
 class GridFindBar;
 class QLabel;
 class QMenu;
@@ -87,6 +96,13 @@ class TDBGrid : public QTableView {
     // The clipboard operations of Ctrl+C and Ctrl+V, for the program to call.
     void CopyToClipboard();
     void PasteFromClipboard();
+
+    // Ctrl+Z, Ctrl+Y, Ctrl+D and Ctrl+R, for the program and the menu to call.
+    void Undo();
+    void Redo();
+    void FillDown();
+    void FillRight();
+    const GridUndo& UndoSteps() const { return *undo_; }
 
     // The find bar (hidden until Ctrl+F) and the status line under the rows.
     GridFindBar* FindBar() const { return findBar_; }
@@ -143,6 +159,7 @@ class TDBGrid : public QTableView {
     void LinkRecordChanged();
     void LinkStateChanged();
     void LinkUpdateData();
+    void LinkRowChanged(const TRowChange& change);
 
     // Keys with the editor closed and open; true when the grid used the key.
     bool GridKey(QKeyEvent* event);
@@ -177,6 +194,14 @@ class TDBGrid : public QTableView {
     // Closes the editor, dropping what it holds.
     void CloseInplaceEditor();
 
+    // Undo, fills and block deletion (DBGridEditing.cpp): their actions, their keys with the
+    // editor closed, and the Shift keys that settle the open editor and extend a block.
+    void SetUpEditing();
+    bool EditingKey(QKeyEvent* event);
+    bool SettleForBlock(QKeyEvent* event);
+    void Fill(bool down);
+    void DeleteBlock();
+
     // The find bar, the status line, the grid's own actions and the column memory.
     void SetUpView();
     void AddViewAction(const QString& text, const std::function<void()>& run);
@@ -209,6 +234,7 @@ class TDBGrid : public QTableView {
     GridFindBar* findBar_ = nullptr;
     QLabel* statusLine_ = nullptr;
     std::unique_ptr<GridColumnMemory> columnMemory_;
+    std::unique_ptr<GridUndo> undo_;
     // Set while the grid itself sizes the columns, which is not the operator's doing.
     bool sizingColumns_ = false;
     bool placingBars_ = false;

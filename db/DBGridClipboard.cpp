@@ -13,6 +13,7 @@
 #include "db/DataSetModel.h"
 #include "db/GridClipboard.h"
 #include "db/GridPaste.h"
+#include "db/GridUndo.h"
 #include "forms/Dialogs.h"
 #include "forms/QtText.h"
 #include "forms/WaitCursor.h"
@@ -65,7 +66,11 @@ void TDBGrid::Paste(const QString& text) {
         if (model_->Filtered() && (cells.size() > 1 || SelectedBlock().Rows() > 1)) {
             outcome.refusal = kFilteredPaste;
         } else {
+            GridUndo::Scope step(*undo_, QStringLiteral("Pegar"));
             outcome = PasteCells(*dataSet, column_, cells, SelectedBlock());
+            if (outcome.pasted) {
+                step.Keep();
+            }
         }
     }
     if (!outcome.pasted) {

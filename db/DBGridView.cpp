@@ -22,6 +22,7 @@
 #include "db/DataSetModel.h"
 #include "db/GridColumnMemory.h"
 #include "db/GridFindBar.h"
+#include "db/GridUndo.h"
 #include "forms/HandlerGuard.h"
 #include "forms/QtText.h"
 #include "forms/WaitCursor.h"
@@ -96,8 +97,13 @@ QMenu* TDBGrid::MakeContextMenu() {
         const QString text = action->text();
         if (text.startsWith(QStringLiteral("Pegar")) ||
             text.startsWith(QStringLiteral("Insertar")) ||
-            text.startsWith(QStringLiteral("Eliminar"))) {
+            text.startsWith(QStringLiteral("Eliminar")) ||
+            text.startsWith(QStringLiteral("Rellenar"))) {
             action->setEnabled(changes);
+        } else if (text.startsWith(QStringLiteral("Deshacer"))) {
+            action->setEnabled(changes && (undo_->CanUndo() || dataSet->Modified()));
+        } else if (text.startsWith(QStringLiteral("Rehacer"))) {
+            action->setEnabled(changes && undo_->CanRedo());
         } else if (text.startsWith(QStringLiteral("Copiar")) ||
                    text.startsWith(QStringLiteral("Seleccionar"))) {
             action->setEnabled(open);

@@ -60,13 +60,6 @@ std::string Verb(BlockWork work) {
     return work == BlockWork::Paste ? "pegar" : "rellenar";
 }
 
-std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
-                        const std::string& message) {
-    const std::string what = work == BlockWork::Paste ? "el valor de la fila " : "la fila ";
-    return "No se puede " + Verb(work) + " " + what + std::to_string(shownRow + 1) + ", columna " +
-           field.FieldName() + " (" + message + ").";
-}
-
 // The value a field of a block row keeps or takes, for the check of fields that must have one.
 OleVariant ResultingValue(const TADODataSet& dataSet, const CellBlock& block, const BlockRow& row,
                           int field, const BlockValues& converted, size_t index) {
@@ -142,6 +135,13 @@ std::string SupportRefusal(const TADODataSet& dataSet, const CellBlock& block, B
 }
 
 }  // namespace
+
+std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
+                        const std::string& message) {
+    const std::string what = work == BlockWork::Paste ? "el valor de la fila " : "la fila ";
+    return "No se puede " + Verb(work) + " " + what + std::to_string(shownRow + 1) + ", columna " +
+           field.FieldName() + " (" + message + ").";
+}
 
 PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const BlockValues& values,
                         BlockWork work) {

@@ -14,6 +14,7 @@
 #include "db/CellBlock.h"
 
 class TADODataSet;
+class TField;
 
 // Rows of cells as the clipboard's text holds them, in the program's 8-bit text.
 using PastedCells = std::vector<std::vector<std::string>>;
@@ -31,6 +32,12 @@ using BlockValues = std::vector<std::vector<std::optional<OleVariant>>>;
 
 // How a refusal names what was refused: "pegar" for a paste, "rellenar" for a fill.
 enum class BlockWork { Paste, Fill };
+
+// The refusal of one cell's value: "No se puede pegar el valor de la fila 3, columna Cantidad
+// (<message>)." for a paste, "No se puede rellenar la fila 3, columna Cantidad (<message>)."
+// for a fill.
+std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
+                        const std::string& message);
 
 // Writes `values` into `block`, whose rows are the data set's shown rows (a row being typed
 // among them, rows past the last one appended). Afterwards the current row is the one it

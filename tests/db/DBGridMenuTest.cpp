@@ -74,19 +74,26 @@ const QStringList kOwnActions = {
     "Seleccionar todo\tCtrl+A",
     "Insertar fila\tInsert",
     "Eliminar fila\tCtrl+Supr",
+    "Deshacer\tCtrl+Z",
+    "Rehacer\tCtrl+Y",
+    "Rellenar hacia abajo\tCtrl+D",
+    "Rellenar hacia la derecha\tCtrl+R",
 };
 
 TEST_F(GridMenu, TheRightButtonShowsTheGridsActionsWithTheirKeys) {
     Show(MakeLines(3));
     // An action another part of the program adds to the grid shows up as well.
-    auto* added = new QAction("Deshacer\tCtrl+Z", window.grid);
+    auto* added = new QAction("Otra cosa\tCtrl+K", window.grid);
     window.grid->addAction(added);
     QStringList expected;
     for (const QString& text : kOwnActions) {
         // The find keys need a text to find.
-        expected << (text.startsWith("Buscar ") ? "" : "+") + text;
+        // The find keys need a text to find; undo and redo, a step to take.
+        const bool off =
+            text.startsWith("Buscar ") || text.startsWith("Deshacer") || text.startsWith("Rehacer");
+        expected << (off ? "" : "+") + text;
     }
-    expected << "+Deshacer\tCtrl+Z";
+    expected << "+Otra cosa\tCtrl+K";
     EXPECT_EQ(RightClick(window.grid->viewport(), CellCenter(0, 0)), expected);
     EXPECT_EQ(RightClick(window.grid->horizontalHeader()->viewport(), QPoint(10, 5)), expected)
         << "on the titles";
