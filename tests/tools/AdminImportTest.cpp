@@ -1,6 +1,6 @@
 // The catalogue import of pedidos-admin: files read as `rsxml import` reads them, put into a
-// SQLite store all or nothing, every refusal naming file, line, column and field; and the
-// password read from standard input, never from the command line.
+// store of either kind all or nothing, every refusal naming file, line, column and field; and
+// the password read from standard input, never from the command line.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "com/Activation.h"
 #include "com/Locale.h"
 #include "components/pedidos/OrderStore.h"
+#include "tests/components/DemoStore.h"
 #include "tests/support/TempFolder.h"
 #include "tools/pedidos-admin/CatalogueImport.h"
 #include "tools/pedidos-admin/PasswordInput.h"
@@ -25,12 +26,13 @@ using ::testing::HasSubstr;
 
 constexpr Money U = kMoneyUnit;
 
-class AdminImportTest : public ::testing::Test {
+class AdminImportTest : public ::testing::TestWithParam<StoreKind> {
   protected:
     AdminImportTest() {
         CoInitialize(nullptr);
         OverrideUserDefaultLCID(0x0409);
-        settings_.StorePath = temp_.File("pedidos.sqlite");
+        settings_.StorePath = GetParam() == StoreKind::Sqlite ? temp_.File("pedidos.sqlite")
+                                                              : DemoStore::NewPostgresDatabase();
         admin_ = StoreAdministration::Open(settings_);
         admin_->CreateOrUpgradeSchema();
         admin_->AddCompany("ACME");
@@ -51,8 +53,11 @@ class AdminImportTest : public ::testing::Test {
         return "<imported>";
     }
     Catalogue Seen() {
+        // As the service sees it, logged in as the company's user.
         auto store = OrderStore::Open(settings_);
-        return store->LoadCatalogue(store->Authenticate("ACME", "ana", "clave")->companyId);
+        auto account = store->Authenticate("ACME", "ana", "clave");
+        EXPECT_TRUE(account);
+        return account ? store->LoadCatalogue(account->companyId) : Catalogue();
     }
 
     TempFolder temp_;
@@ -60,7 +65,7 @@ class AdminImportTest : public ::testing::Test {
     std::unique_ptr<StoreAdministration> admin_;
 };
 
-TEST_F(AdminImportTest, EachKindIsReadAndPutAsASubmissionSeesIt) {
+TEST_P(AdminImportTest, EachKindIsReadAndPutAsASubmissionSeesIt) {
     auto counts = Import(CatalogueKind::Customers,
                          "codigo;NOMBRE;LimiteCredito;Saldo;Inhabilitado\n"
                          "C1;Almacén Uno;1500.25;100;\n"
@@ -97,7 +102,7 @@ TEST_F(AdminImportTest, EachKindIsReadAndPutAsASubmissionSeesIt) {
     EXPECT_EQ(c.FindPriceList(1)->prices.at(c.FindArticle("A1")->id), 9 * U + 3 * U / 4);
 }
 
-TEST_F(AdminImportTest, ARefusalNamesFileLineColumnAndFieldAndStoresNothing) {
+TEST_P(AdminImportTest, ARefusalNamesFileLineColumnAndFieldAndStoresNothing) {
     Import(CatalogueKind::Articles, "Codigo,Descripcion,Precio\nA1,Tornillo,1\n");
     Import(CatalogueKind::PriceLists, "Codigo,Descripcion\n1,General\n");
     struct {
@@ -141,6 +146,9 @@ TEST_F(AdminImportTest, ARefusalNamesFileLineColumnAndFieldAndStoresNothing) {
     EXPECT_EQ(listed.priceListItems, 0u);
     EXPECT_EQ(listed.articles, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AdminImportTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), StoreKindName);
 
 TEST(PasswordInput, ReadsTheFirstLineOfAnInputThatIsNotATerminal) {
     struct {
