@@ -121,6 +121,8 @@ inline constexpr uint8_t Ansi = 0x04;
 inline constexpr uint8_t DtDefault = 0x08;
 // Fields.Append takes it.
 inline constexpr uint8_t Appendable = 0x10;
+// A value of no bytes reads from a file as a null (the format writes zero-length binary so).
+inline constexpr uint8_t EmptyIsNull = 0x20;
 }  // namespace TypeFlag
 
 struct DataTypeInfo {
@@ -182,9 +184,9 @@ inline constexpr DataTypeInfo kDataTypes[] = {
     {adVarWChar,         "adVarWChar",         "string",   "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Text,        Appendable},
     {adLongVarWChar,     "adLongVarWChar",     "string",   "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Text,        Long | Appendable},
     {adBSTR,             "adBSTR",             "string",   "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Text,        Long | Appendable},
-    {adBinary,           "adBinary",           "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      FixedLength | Appendable},
-    {adVarBinary,        "adVarBinary",        "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      Appendable},
-    {adLongVarBinary,    "adLongVarBinary",    "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      Long | Appendable},
+    {adBinary,           "adBinary",           "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      FixedLength | Appendable | EmptyIsNull},
+    {adVarBinary,        "adVarBinary",        "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      Appendable | EmptyIsNull},
+    {adLongVarBinary,    "adLongVarBinary",    "bin.hex",  "",            "",         VT_BSTR,     0, sizeof(TextRef),              CellForm::Binary,      Long | Appendable | EmptyIsNull},
     {adVariant,          "adVariant",          "string",   "",            "",         VT_EMPTY,    0, sizeof(VariantCell),          CellForm::Variant,     Appendable},
     {adChapter,          "adChapter",          "string",   "",            "",         VT_EMPTY,    0, sizeof(ChapterRef),           CellForm::Chapter,     0},
 };
@@ -224,6 +226,12 @@ constexpr const DataTypeInfo* FindDataType(DataTypeEnum type) {
 constexpr CellForm FormOf(DataTypeEnum type) {
     const DataTypeInfo* info = FindDataType(type);
     return info != nullptr ? info->Form : CellForm::Text;
+}
+
+// Whether a value of the type read from a file may store as a null (TypeFlag::EmptyIsNull).
+constexpr bool EmptyIsNull(DataTypeEnum type) {
+    const DataTypeInfo* info = FindDataType(type);
+    return info != nullptr && info->Is(TypeFlag::EmptyIsNull);
 }
 
 // The scalar type a schema's dt:type and rs:dbtype declare: an alias names its type whatever

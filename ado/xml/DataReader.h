@@ -27,12 +27,10 @@ class DataReader {
     // Scan returns when both are done. nullopt with `oneThreadAgain` set when the two could
     // not share the content (the first thread met markup running into the second's part):
     // one thread may read it, once the text given back is restored (XmlInput::RestoreAll).
+    // The rows the first thread took from the second go to `rowsFromSecondThread` (for the
+    // tests, see ReadTrace) where it is not null and they read any.
     static std::optional<AdoResult> Scan(XmlInput& input, XmlNamespaces& ns,
                                          const RowsetLayout& layout, size_t from, size_t to,
-                                         size_t twoThreadsFrom, bool& oneThreadAgain);
-
-    // How many rows the last Scan on this thread took from its second thread, since the last
-    // ForgetSecondThread (for the tests, which check that the second thread did the work).
-    static size_t RowsFromSecondThread();
-    static void ForgetSecondThread();
+                                         size_t twoThreadsFrom, bool& oneThreadAgain,
+                                         size_t* rowsFromSecondThread = nullptr);
 };

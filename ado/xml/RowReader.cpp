@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ado/xml/RowsetReader.h"
+#include "ado/xml/ReadLimits.h"
 #include "ado/xml/ValueParser.h"
 
 namespace row_reader {
@@ -182,7 +182,7 @@ AdoResult RowReader::ReadRow(pugi::xml_node node, const RowsetLayout& layout, Ro
             if (!childLayout || childLayout->ElementName != child.name()) {
                 continue;
             }
-            if (depth >= RowsetReader::kMaxDepth) {
+            if (depth >= ReadLimits::kMaxDepth) {
                 return AdoResult::Failure(AdoError::NotARecordset, "rows nest too deeply");
             }
             const size_t mark = ns_.Enter(child, input_);

@@ -46,8 +46,8 @@ class RowReader {
     // then ran into text the second was reading, and one thread alone may yet read it all.
     bool GaveUpBeforeSecond() const { return gaveUpBeforeSecond_; }
 
-    // The rows taken from a second thread by the last ScanData on this thread.
-    static size_t& RowsFromSecondThread();
+    // The rows taken from a second thread by ScanData.
+    size_t RowsFromSecondThread() const { return rowsFromSecondThread_; }
 
   private:
     // One element of the data section: a row, an rs:update, rs:insert or rs:delete group;
@@ -201,6 +201,7 @@ class RowReader {
     // Whether a value of one of them may store as a null (empty binary does).
     bool quickMayStoreNull_ = false;
     std::unique_ptr<SecondHalf> second_;
+    size_t rowsFromSecondThread_ = 0;
     bool gaveUpBeforeSecond_ = false;
     // Where the content this thread reads ends: the second's start until they meet, then the
     // data section's end. The cursor of its text when read lazily, and past which position

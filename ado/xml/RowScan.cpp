@@ -39,7 +39,7 @@ void RowReader::SetExpected(const RowsetLayout& layout) {
         const FieldDef& field = layout.Target->Field(column);
         const CellForm form = FormOf(field.Type);
         quickColumns_.push_back({ValueParser::StorerFor(form), &field});
-        quickMayStoreNull_ = quickMayStoreNull_ || form == CellForm::Binary;
+        quickMayStoreNull_ = quickMayStoreNull_ || EmptyIsNull(field.Type);
         if (!name.empty() && !TagScanner::IsName(name)) {
             expected_ = nullptr;
         }

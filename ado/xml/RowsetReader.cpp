@@ -5,6 +5,7 @@
 
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/DataReader.h"
+#include "ado/xml/ReadTrace.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
 #include "base/HugePages.h"
@@ -66,7 +67,7 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 // nullopt when the file is not laid out for it (the text is then still as it was, so the
 // caller can parse the whole document). `oneThreadAgain` as DataReader::Scan sets it.
 std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom,
-                                      bool& oneThreadAgain) {
+                                      bool& oneThreadAgain, ReadTrace* trace) {
     oneThreadAgain = false;
     const std::optional<DataChunks::Split> located =
         input.Lazy() ? DataChunks::Locate(input.Text(), input.HeadEnd(), input.TailFrom())
@@ -89,7 +90,8 @@ std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t two
     const size_t mark = ns.Enter(sections.data, input);
     if (ns.Frozen()) {
         return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd,
-                                twoThreadsFrom, oneThreadAgain);
+                                twoThreadsFrom, oneThreadAgain,
+                                trace ? &trace->RowsFromSecondThread : nullptr);
     }
     if (input.Lazy() || input.Text().size() < 2 * DataChunks::kTargetBytes) {
         // Read whole (as the caller does next), or small enough that one tree costs less
@@ -136,8 +138,10 @@ enum class Reading { Usual, ByParser };
 
 // `refill` reads the input's bytes again (see XmlInput::SetRefill).
 AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading reading,
-                    size_t twoThreadsFrom, XmlInput::Refill refill) {
-    DataReader::ForgetSecondThread();
+                    size_t twoThreadsFrom, XmlInput::Refill refill, ReadTrace* trace) {
+    if (trace) {
+        *trace = ReadTrace();
+    }
     XmlInput input;
     if (AdoResult r = input.Decode(std::move(bytes), size, twoThreadsFrom); !r) {
         return r;
@@ -147,7 +151,7 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
     std::optional<AdoResult> r;
     if (reading == Reading::Usual) {
         bool oneThreadAgain = false;
-        r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain);
+        r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain, trace);
         if (!r && oneThreadAgain) {
             // The two threads could not share the section; one reads it all, from the text
             // as it was.
@@ -155,7 +159,7 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
                 return restored;
             }
             built = Rowset();
-            r = LoadWithHead(input, built, static_cast<size_t>(-1), oneThreadAgain);
+            r = LoadWithHead(input, built, static_cast<size_t>(-1), oneThreadAgain, trace);
         }
     }
     if (!r) {
@@ -175,41 +179,46 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
     return AdoResult::Success();
 }
 
-thread_local bool readAsItWent = false;
-
 // The usual path on text taken in as it is read (XmlInput::DecodeLazily). nullopt for
 // anything but a clean load: the caller then reads the whole text, which tells every fault as
 // it always has.
 std::optional<AdoResult> LoadLazily(size_t size, XmlInput::Refill source, Rowset& out,
-                                    size_t twoThreadsFrom, size_t readAhead) {
-    DataReader::ForgetSecondThread();
-    readAsItWent = false;
+                                    const ReadOptions& options) {
+    ReadTrace* const trace = options.Trace;
+    if (trace) {
+        *trace = ReadTrace();
+    }
     XmlInput input;
-    if (!input.DecodeLazily(size, std::move(source), readAhead)) {
+    if (!input.DecodeLazily(size, std::move(source), options.ReadAhead)) {
         return std::nullopt;
     }
     Rowset built;
     bool oneThreadAgain = false;
-    const std::optional<AdoResult> r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain);
+    const std::optional<AdoResult> r =
+        LoadWithHead(input, built, options.TwoThreadsFrom, oneThreadAgain, trace);
     if (!r || !*r) {
         return std::nullopt;
     }
     input.Clear();
     out = std::move(built);
-    readAsItWent = true;
+    if (trace) {
+        trace->AsItWent = true;
+    }
     return AdoResult::Success();
 }
 
 AdoResult TooLarge(const std::string& what) {
     return AdoResult::Failure(
         AdoError::NotARecordset,
-        what + " is larger than " + std::to_string(RowsetReader::kMaxInputBytes) + " bytes");
+        what + " is larger than " + std::to_string(ReadLimits::kMaxInputBytes) + " bytes");
 }
 
-AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading, size_t twoThreadsFrom,
-                   size_t readAhead) try {
-    readAsItWent = false;
-    if (bytes.size() > RowsetReader::kMaxInputBytes) {
+AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
+                   const ReadOptions& options) try {
+    if (options.Trace) {
+        *options.Trace = ReadTrace();
+    }
+    if (bytes.size() > ReadLimits::kMaxInputBytes) {
         return TooLarge("the source");
     }
     const auto copyOut = [bytes](size_t offset, char* to, size_t size) {
@@ -220,8 +229,7 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading, size_t 
         return true;
     };
     if (reading == Reading::Usual) {
-        if (std::optional<AdoResult> r =
-                LoadLazily(bytes.size(), copyOut, out, twoThreadsFrom, readAhead)) {
+        if (std::optional<AdoResult> r = LoadLazily(bytes.size(), copyOut, out, options)) {
             return *r;
         }
     }
@@ -229,28 +237,27 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading, size_t 
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out, reading, twoThreadsFrom, copyOut);
+    return LoadBytes(std::move(copy), bytes.size(), out, reading, options.TwoThreadsFrom, copyOut,
+                     options.Trace);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
 
 }  // namespace
 
-bool RowsetReader::ReadAsItWent() {
-    return readAsItWent;
-}
-
-AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out, size_t twoThreadsFrom,
-                             size_t readAhead) {
-    return LoadCopy(bytes, out, Reading::Usual, twoThreadsFrom, readAhead);
+AdoResult RowsetReader::Load(std::string_view bytes, Rowset& out, const ReadOptions& options) {
+    return LoadCopy(bytes, out, Reading::Usual, options);
 }
 
 AdoResult RowsetReader::LoadByParser(std::string_view bytes, Rowset& out) {
-    return LoadCopy(bytes, out, Reading::ByParser, kTwoThreadsFrom, kReadAhead);
+    return LoadCopy(bytes, out, Reading::ByParser, ReadOptions());
 }
 
-AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t readAhead) try {
-    readAsItWent = false;
+AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out,
+                                 const ReadOptions& options) try {
+    if (options.Trace) {
+        *options.Trace = ReadTrace();
+    }
     InputFile file;
     if (!file.Open(path)) {
         return AdoResult::Failure(AdoError::OpeningFile, file.Describe());
@@ -270,14 +277,16 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t re
                     return offset <= size && count <= size - offset &&
                            file.ReadAt(offset, to, count);
                 },
-                lazily, kTwoThreadsFrom, readAhead) &&
+                lazily, options) &&
             file.UnchangedSinceOpen()) {
             out = std::move(lazily);
             return AdoResult::Success();
         }
         // Else read whole, at once, as a file written over while it was read in parts may
         // have given parts of two texts.
-        readAsItWent = false;
+        if (options.Trace) {
+            options.Trace->AsItWent = false;
+        }
     }
     // Read straight into the buffer the reader keeps: no zero-filling, no second copy. A file
     // that shrank while it was read gives what it still held.
@@ -286,11 +295,12 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out, size_t re
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());
     }
-    return LoadBytes(std::move(bytes), done, out, Reading::Usual, kTwoThreadsFrom,
-                     [&file, done](size_t offset, char* to, size_t size) {
-                         return offset <= done && size <= done - offset &&
-                                file.ReadAt(offset, to, size);
-                     });
+    return LoadBytes(
+        std::move(bytes), done, out, Reading::Usual, options.TwoThreadsFrom,
+        [&file, done](size_t offset, char* to, size_t size) {
+            return offset <= done && size <= done - offset && file.ReadAt(offset, to, size);
+        },
+        options.Trace);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }

@@ -25,33 +25,23 @@
 
 #include "ado/model/AdoResult.h"
 #include "ado/model/Rowset.h"
+#include "ado/xml/ReadLimits.h"
+#include "ado/xml/ReadOptions.h"
 
 class RowsetReader {
   public:
     // Largest input accepted, in bytes.
-    static constexpr size_t kMaxInputBytes = size_t{1} << 31;
+    static constexpr size_t kMaxInputBytes = ReadLimits::kMaxInputBytes;
     // Deepest element nesting accepted (a three-level shape needs about ten).
-    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDepth = ReadLimits::kMaxDepth;
 
-    // Data sections of this many bytes or more are read by two threads (with the result one
-    // thread gives; the load returns when both are done).
-    static constexpr size_t kTwoThreadsFrom = size_t{4} << 20;
-
-    // A large input is taken into memory as it is read, about this much ahead of each
-    // reading thread, and given back behind it, so a load does not hold the whole input
-    // beside the rows it builds.
-    static constexpr size_t kReadAhead = size_t{2} << 20;
-
-    // Reads `bytes` into `out`, which must be a new Rowset. `twoThreadsFrom` and `readAhead`
-    // are for the tests, which compare the readings on small inputs.
-    static AdoResult Load(std::string_view bytes, Rowset& out,
-                          size_t twoThreadsFrom = kTwoThreadsFrom, size_t readAhead = kReadAhead);
-    // Reads the file as Load reads its bytes.
-    static AdoResult LoadFile(const std::string& path, Rowset& out, size_t readAhead = kReadAhead);
-
-    // Whether the last Load or LoadFile on this thread took its input in as it read it (see
-    // kReadAhead) rather than whole (for the tests, which check that it did).
-    static bool ReadAsItWent();
+    // Reads `bytes` into `out`, which must be a new Rowset, as `options` say (the defaults
+    // are what a caller wants; the tests try the threads and the reading ahead on small
+    // inputs).
+    static AdoResult Load(std::string_view bytes, Rowset& out, const ReadOptions& options = {});
+    // Reads the file as Load reads its bytes (with options.TwoThreadsFrom as its default).
+    static AdoResult LoadFile(const std::string& path, Rowset& out,
+                              const ReadOptions& options = {});
 
     // As Load, with the whole document through the XML parser, never reading rows straight
     // from the text: the reference that reading straight is checked against.

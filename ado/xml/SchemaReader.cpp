@@ -6,7 +6,7 @@
 
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
-#include "ado/xml/RowsetReader.h"
+#include "ado/xml/ReadLimits.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ AdoResult Reader::ReadSchema(pugi::xml_node schema, Rowset& rowset, RowsetLayout
 
 AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLayout& layout,
                                   int depth) {
-    if (depth > RowsetReader::kMaxDepth) {
+    if (depth > ReadLimits::kMaxDepth) {
         return Refuse("the schema nests rowsets too deeply");
     }
     const size_t mark = ns_.Enter(node, input_);

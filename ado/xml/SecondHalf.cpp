@@ -8,16 +8,6 @@
 
 namespace row_reader {
 
-namespace {
-
-thread_local size_t rowsFromSecondThread = 0;
-
-}  // namespace
-
-size_t& RowReader::RowsFromSecondThread() {
-    return rowsFromSecondThread;
-}
-
 size_t RowReader::ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
                                 size_t& rows) {
     ScannedTag tag;
@@ -158,7 +148,7 @@ bool RowReader::MeetSecondHalf(size_t& pos, std::string_view& content, const Row
     // (its own ends before the second's start).
     region_ = half.reader.region_;
     nextRelease_ = half.reader.nextRelease_;
-    rowsFromSecondThread = half.count;
+    rowsFromSecondThread_ = half.count;
     return true;
 }
 

@@ -87,7 +87,9 @@ void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
         state.ResumeTiming();
         const size_t before = HeapInUse();
         Rowset rowset;
-        const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom);
+        ReadOptions options;
+        options.TwoThreadsFrom = twoThreadsFrom;
+        const AdoResult r = RowsetReader::Load(bytes, rowset, options);
         if (!r) {
             state.SkipWithError(r.Detail.c_str());
             return;
@@ -104,7 +106,7 @@ void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
 }
 
 void Load(benchmark::State& state) {
-    LoadWith(state, RowsetReader::kTwoThreadsFrom);
+    LoadWith(state, ReadOptions().TwoThreadsFrom);
 }
 
 void LoadOneThread(benchmark::State& state) {

@@ -87,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rowset twoThreads;
     const AdoResult one = RowsetReader::Load(bytes, rowset);
     const size_t head = bytes.find("<rs:data>");
-    const AdoResult two =
-        RowsetReader::Load(bytes, twoThreads, 0, head == std::string_view::npos ? 64 : head + 32);
+    ReadOptions everyThread;
+    everyThread.TwoThreadsFrom = 0;
+    everyThread.ReadAhead = head == std::string_view::npos ? 64 : head + 32;
+    const AdoResult two = RowsetReader::Load(bytes, twoThreads, everyThread);
     const bool loaded = one.Ok();
     if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok() || two.Ok() != loaded ||
         two.Detail != one.Detail) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ado/xml/DataReader.h"
+#include "ado/xml/ReadTrace.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "base/HugePages.h"
@@ -15,6 +15,8 @@
 #include "tests/support/TempFolder.h"
 
 namespace {
+
+constexpr size_t kTwoThreadsFrom = ReadOptions().TwoThreadsFrom;
 
 struct Outcome {
     std::string Text;
@@ -24,12 +26,13 @@ struct Outcome {
 
 // Saved bytes, or the error; with `twoThreadsFrom` 0 every input is tried with two threads.
 Outcome Read(const std::string& bytes, size_t twoThreadsFrom,
-             size_t readAhead = RowsetReader::kReadAhead) {
+             size_t readAhead = ReadOptions().ReadAhead) {
     Rowset rowset;
-    const AdoResult r = RowsetReader::Load(bytes, rowset, twoThreadsFrom, readAhead);
+    ReadTrace trace;
+    const AdoResult r = RowsetReader::Load(bytes, rowset, {twoThreadsFrom, readAhead, &trace});
     Outcome outcome;
-    outcome.FromSecondThread = DataReader::RowsFromSecondThread();
-    outcome.AsItWent = RowsetReader::ReadAsItWent();
+    outcome.FromSecondThread = trace.RowsFromSecondThread;
+    outcome.AsItWent = trace.AsItWent;
     if (!r) {
         outcome.Text = "error: " + r.Description + " / " + r.Detail;
         return outcome;
@@ -128,7 +131,7 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Document(c.content);
-        const Outcome one = Read(bytes, RowsetReader::kTwoThreadsFrom);
+        const Outcome one = Read(bytes, kTwoThreadsFrom);
         EXPECT_EQ(one.FromSecondThread, 0u);
         const Outcome two = Read(bytes, 0);
         EXPECT_EQ(two.Text, one.Text);
@@ -170,7 +173,7 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         } else {
             expected = "error: " + p.Description + " / " + p.Detail;
         }
-        EXPECT_EQ(Read(bytes, RowsetReader::kTwoThreadsFrom).Text, expected);
+        EXPECT_EQ(Read(bytes, kTwoThreadsFrom).Text, expected);
         EXPECT_EQ(Read(bytes, 0).Text, expected);
         // A file's text is read again from the file.
         const TempFolder folder;
@@ -224,11 +227,11 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Document(c.content);
-        const Outcome whole = Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size());
+        const Outcome whole = Read(bytes, kTwoThreadsFrom, bytes.size());
         EXPECT_FALSE(whole.AsItWent);
         for (size_t window = 1024; window < 1032; ++window) {
             SCOPED_TRACE(window);
-            const Outcome one = Read(bytes, RowsetReader::kTwoThreadsFrom, window);
+            const Outcome one = Read(bytes, kTwoThreadsFrom, window);
             EXPECT_EQ(one.Text, whole.Text);
             EXPECT_EQ(one.AsItWent, c.works);
             const Outcome two = Read(bytes, 0, window);
@@ -240,11 +243,15 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
     const std::string bytes = Document(WideRows(0, 1500));
     const TempFolder folder;
     Rowset fromFile;
-    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("wide.xml", bytes), fromFile, 1024).Ok());
-    EXPECT_TRUE(RowsetReader::ReadAsItWent());
+    ReadTrace trace;
+    ReadOptions options;
+    options.ReadAhead = 1024;
+    options.Trace = &trace;
+    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("wide.xml", bytes), fromFile, options).Ok());
+    EXPECT_TRUE(trace.AsItWent);
     std::string saved;
     ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
-    EXPECT_EQ(saved, Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size()).Text);
+    EXPECT_EQ(saved, Read(bytes, kTwoThreadsFrom, bytes.size()).Text);
 }
 
 // Text read as it goes is filled into the pages given back behind the readers (moved, not
@@ -254,8 +261,8 @@ TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
     // Some 26 MB in rows of every UTF-8 length: a dozen huge pages, or half as many a thread.
     const std::string bytes = Document(WideRows(0, 200000) + Rows(0, 300000));
     ASSERT_GT(bytes.size(), size_t{24} << 20);
-    const std::string whole = Read(bytes, RowsetReader::kTwoThreadsFrom, bytes.size()).Text;
-    for (const size_t twoThreadsFrom : {static_cast<size_t>(-1), RowsetReader::kTwoThreadsFrom}) {
+    const std::string whole = Read(bytes, kTwoThreadsFrom, bytes.size()).Text;
+    for (const size_t twoThreadsFrom : {static_cast<size_t>(-1), kTwoThreadsFrom}) {
         SCOPED_TRACE(twoThreadsFrom);
         const size_t moved = HugePagesMoved();
         const Outcome read = Read(bytes, twoThreadsFrom);
@@ -267,8 +274,11 @@ TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
     const size_t moved = HugePagesMoved();
     const TempFolder folder;
     Rowset fromFile;
-    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("large.xml", bytes), fromFile).Ok());
-    EXPECT_TRUE(RowsetReader::ReadAsItWent());
+    ReadTrace trace;
+    ReadOptions options;
+    options.Trace = &trace;
+    ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("large.xml", bytes), fromFile, options).Ok());
+    EXPECT_TRUE(trace.AsItWent);
     EXPECT_GT(HugePagesMoved(), moved);
     std::string saved;
     ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
@@ -296,7 +306,7 @@ TEST(TwoThreads, FindANamespaceDeclaredInTheDataWhereverTheCheckCutsTheText) {
         ASSERT_TRUE(RowsetWriter::Save(parsed, expected).Ok());
         ASSERT_NE(expected.find("ID='-7'"), std::string::npos);
         EXPECT_EQ(Read(bytes, 0).Text, expected);
-        EXPECT_EQ(Read(bytes, RowsetReader::kTwoThreadsFrom).Text, expected);
+        EXPECT_EQ(Read(bytes, kTwoThreadsFrom).Text, expected);
     }
 }
 
@@ -309,7 +319,7 @@ TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
         }
         SCOPED_TRACE(entry.path().string());
         const std::string bytes = testsupport::ReadAll(entry.path());
-        EXPECT_EQ(Read(bytes, 0).Text, Read(bytes, RowsetReader::kTwoThreadsFrom).Text);
+        EXPECT_EQ(Read(bytes, 0).Text, Read(bytes, kTwoThreadsFrom).Text);
         ++files;
     }
     EXPECT_GT(files, 100u) << "the fixtures were found";

@@ -1,0 +1,11 @@
+#pragma once
+// The bounds of what the reader accepts, for every stage of the reading.
+
+#include <cstddef>
+
+struct ReadLimits {
+    // Largest input accepted, in bytes.
+    static constexpr size_t kMaxInputBytes = size_t{1} << 31;
+    // Deepest element nesting accepted (a three-level shape needs about ten).
+    static constexpr int kMaxDepth = 64;
+};
