@@ -129,6 +129,8 @@ void GridUndo::Replay(Entry& entry, bool redo) {
 
 void GridUndo::ReplayAll(std::vector<Entry>& entries, bool redo) {
     replaying_ = true;
+    // The grid catches up once, not once a row.
+    dataSet_->DisableControls();
     size_t done = 0;
     try {
         for (; done < entries.size(); ++done) {
@@ -146,6 +148,7 @@ void GridUndo::ReplayAll(std::vector<Entry>& entries, bool redo) {
             // The first refusal is the one to report.
         }
     }
+    dataSet_->EnableControls();
     replaying_ = false;
 }
 
