@@ -134,6 +134,26 @@ TEST_F(PostgresBoundaryTest, AnOperatorsLoginReachesNoTableAndNoOtherCompany) {
     EXPECT_EQ(demo_.Query("SELECT sum(balance) FROM customers WHERE balance < 0"), "");
 }
 
+TEST_F(PostgresBoundaryTest, RowSecurityKeepsEvenTheOwnersFunctionsToTheOperatorsCompanies) {
+    // A function of the owner's that forgot to check the company, as a later change might.
+    demo_.Exec(std::string("SET ROLE ") + DemoStore::kPostgresOwner +
+               "; CREATE FUNCTION pedidos.every_customer() RETURNS SETOF text LANGUAGE sql"
+               " SECURITY DEFINER SET search_path = pedidos, pg_temp"
+               " AS $$ SELECT code FROM customers ORDER BY code $$;"
+               " GRANT EXECUTE ON FUNCTION pedidos.every_customer() TO pedidos_operator");
+    OperatorLogin ana(AsOperator("ana", kPassword));
+    ASSERT_TRUE(ana.Connected());
+    EXPECT_EQ(ana.Try("SELECT * FROM pedidos.every_customer()"), "");
+    EXPECT_EQ(ana.Rows(), 1);  // X1, OTRA's only customer
+    OperatorLogin supervisor(AsOperator("supervisor", DemoStore::kPostgresPassword));
+    EXPECT_EQ(supervisor.Try("SELECT * FROM pedidos.every_customer()"), "");
+    EXPECT_EQ(supervisor.Rows(), 4);  // ZEMRA's
+    // A disabled user's role sees none of its company's rows.
+    PostgresStoreAdministration(demo_.AdminConnection()).SetUserDisabled("OTRA", "ana", true);
+    EXPECT_EQ(ana.Try("SELECT * FROM pedidos.every_customer()"), "");
+    EXPECT_EQ(ana.Rows(), 0);
+}
+
 TEST_F(PostgresBoundaryTest, TheStoreFunctionRefusesOrdersTheServiceWouldNotAccept) {
     OperatorLogin supervisor(AsOperator("supervisor", DemoStore::kPostgresPassword));
     ASSERT_TRUE(supervisor.Connected());
