@@ -4,6 +4,7 @@
 
 #include "ado/xml/ReadLimits.h"
 #include "ado/xml/ValueParser.h"
+#include "base/QuotedInput.h"
 
 namespace row_reader {
 
@@ -44,8 +45,8 @@ bool RowReader::Repeated(Attributes attributes, size_t i) {
 }
 
 AdoResult RowReader::RepeatedAttribute(const TagAttribute& a) const {
-    return AdoResult::Failure(AdoError::NotARecordset, "the attribute '" + std::string(a.Name) +
-                                                           "' appears twice in one row at " +
+    return AdoResult::Failure(AdoError::NotARecordset, "the attribute " + QuotedInput(a.Name) +
+                                                           " appears twice in one row at " +
                                                            input_.Where(a.Name.data()));
 }
 
@@ -71,13 +72,10 @@ bool RowReader::IsRowName(std::string_view name, const RowsetLayout& layout) {
 
 AdoResult RowReader::BadValue(const RowsetLayout& layout, size_t column, std::string_view written,
                               std::string_view text, const std::string& why) const {
-    std::string shown(text.substr(0, 60));
-    if (text.size() > 60) {
-        shown += "...";
-    }
-    return AdoResult::Failure(AdoError::ProviderFailed,
-                              input_.Where(written.data()) + ": '" + shown + "' for column '" +
-                                  layout.Target->Field(column).Name + "' is not " + why);
+    return AdoResult::Failure(AdoError::ProviderFailed, input_.Where(written.data()) + ": " +
+                                                            QuotedInput(text) + " for column '" +
+                                                            layout.Target->Field(column).Name +
+                                                            "' is not " + why);
 }
 
 AdoResult RowReader::ReadData(pugi::xml_node data, const RowsetLayout& layout) {

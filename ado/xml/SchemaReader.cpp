@@ -7,6 +7,7 @@
 #include "ado/model/FieldRules.h"
 #include "ado/model/TextForms.h"
 #include "ado/xml/ReadLimits.h"
+#include "base/QuotedInput.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ AdoResult Reader::ReadSchema(pugi::xml_node schema, Rowset& rowset, RowsetLayout
         }
     }
     if (id != "RowsetSchema") {
-        return Refuse("the schema's id is '" + id + "', not 'RowsetSchema'");
+        return Refuse("the schema's id is " + QuotedInput(id) + ", not 'RowsetSchema'");
     }
     pugi::xml_node rowType;
     for (pugi::xml_node child = schema.first_child(); child; child = child.next_sibling()) {
@@ -153,8 +154,8 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
                 const std::string type = child.attribute("type").value();
                 auto it = shared_.find(type);
                 if (it == shared_.end()) {
-                    return Refuse("s:attribute refers to the undefined AttributeType '" + type +
-                                  "' at " + input_.Where(child.name()));
+                    return Refuse("s:attribute refers to the undefined AttributeType " +
+                                  QuotedInput(type) + " at " + input_.Where(child.name()));
                 }
                 definition = it->second;
             }
@@ -188,7 +189,7 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
         }
         ns_.Leave(inner);
         if (!written.empty() && !seen.insert(written).second) {
-            return Refuse("two columns are both written '" + written + "'");
+            return Refuse("two columns are both written " + QuotedInput(written));
         }
         layout.AttributeNames.push_back(written);
         layout.Children.push_back(std::move(childLayout));
@@ -219,7 +220,7 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared
         } else if (space == XmlNs::DataType && local == "maxLength") {
             uint32_t n;
             if (!ParseNumber(value, n)) {
-                return Refuse("dt:maxLength '" + value + "' is not a length at " +
+                return Refuse("dt:maxLength " + QuotedInput(value) + " is not a length at " +
                               input_.Where(a.value()));
             }
             declared.maxLength = n;
@@ -228,8 +229,8 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared
         } else if (space == XmlNs::Rowset && (local == "precision" || local == "scale")) {
             unsigned n;
             if (!ParseNumber(value, n) || n > 255) {
-                return Refuse("rs:" + std::string(local) + " '" + value + "' is not 0..255 at " +
-                              input_.Where(a.value()));
+                return Refuse("rs:" + std::string(local) + " " + QuotedInput(value) +
+                              " is not 0..255 at " + input_.Where(a.value()));
             }
             (local == "precision" ? declared.precision : declared.scale) = static_cast<BYTE>(n);
         } else if (space == XmlNs::Rowset && local == "fixedlength") {

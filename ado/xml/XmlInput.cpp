@@ -12,6 +12,7 @@
 #include "ado/xml/simd/FirstLook.h"
 #include "ado/xml/simd/Simd.h"
 #include "base/HugePages.h"
+#include "base/QuotedInput.h"
 #include "base/Text.h"
 
 namespace {
@@ -135,8 +136,8 @@ AdoResult XmlInput::Decode(FillablePtr<char> bytes, size_t size, size_t twoThrea
     if (!encoding.empty()) {
         if (!NamesTheEncoding(encoding, utf16)) {
             return AdoResult::Failure(AdoError::NotARecordset,
-                                      "the declared encoding '" + std::string(encoding) +
-                                          "' does not match the text or is not supported");
+                                      "the declared encoding " + QuotedInput(encoding) +
+                                          " does not match the text or is not supported");
         }
     }
     // Text read as UTF-8 must be UTF-8: a copy of a file with broken UTF-8 would be no XML
@@ -778,7 +779,7 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
         } else if (name == "quot") {
             cp = '"';
         } else {
-            why = "a reference to the undeclared entity '" + std::string(name) + "' at " +
+            why = "a reference to the undeclared entity " + QuotedInput(name) + " at " +
                   Where(raw + i);
             return false;
         }
