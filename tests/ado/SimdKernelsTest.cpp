@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/simd/Simd.h"
-#include "test_xml_support.h"
 
 namespace {
 

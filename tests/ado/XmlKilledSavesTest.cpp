@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
-#include "test_xml_support.h"
 #include "tests/base/KilledSaves.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
+#include "RecordsetTestSupport.h"
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Exception.h"
-#include "test_recordset_support.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/ReadTrace.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "base/HugePages.h"
-#include "test_xml_support.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "test_recordset_support.h"
+#include "RecordsetTestSupport.h"
 
 namespace {
 

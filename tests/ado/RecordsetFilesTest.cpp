@@ -13,8 +13,8 @@
 #include <future>
 #include <sstream>
 
+#include "RecordsetTestSupport.h"
 #include "ado/AdoErrors.h"
-#include "test_recordset_support.h"
 
 namespace {
 

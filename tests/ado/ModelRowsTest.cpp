@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/model/Rowset.h"
 #include "ado/xml/RowsetWriter.h"
-#include "test_xml_support.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <thread>
 
+#include "RecordsetTestSupport.h"
 #include "ado/RecordsetCalls.h"
 #include "ado/RecordsetSnapshot.h"
 #include "base/Exception.h"
-#include "test_recordset_support.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_recordset_support.h"
+#include "RecordsetTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordsetTestSupport.h"
 #include "ado/AdoErrors.h"
-#include "test_recordset_support.h"
 
 namespace {
 

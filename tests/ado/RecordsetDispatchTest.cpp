@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "test_recordset_support.h"
+#include "RecordsetTestSupport.h"
 
 namespace {
 

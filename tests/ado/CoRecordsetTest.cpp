@@ -3,10 +3,10 @@
 
 #include <thread>
 
+#include "RecordsetTestSupport.h"
 #include "ado/CoRecordset.h"
 #include "base/Exception.h"
 #include "com/UnknownObject.h"
-#include "test_recordset_support.h"
 
 namespace {
 

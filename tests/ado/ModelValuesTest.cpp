@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "XmlTestSupport.h"
 #include "ado/model/Rowset.h"
 #include "base/Text.h"
-#include "test_xml_support.h"
 
 namespace {
 

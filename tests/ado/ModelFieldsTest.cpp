@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "XmlTestSupport.h"
 #include "ado/model/FieldRules.h"
 #include "ado/model/Rowset.h"
-#include "test_xml_support.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <regex>
 #include <string>
 
+#include "XmlTestSupport.h"
 #include "ado/model/DataTypes.h"
 #include "ado/model/FieldRules.h"
 #include "ado/model/Rowset.h"
 #include "ado/xml/RowsetReader.h"
-#include "test_xml_support.h"
 
 namespace {
 

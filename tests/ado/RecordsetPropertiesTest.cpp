@@ -1,8 +1,8 @@
 // What a recordset says about itself: Supports by lock type, the lock and cursor properties
 // around Open and Close, and the lifetime of the objects it hands out.
 
+#include "RecordsetTestSupport.h"
 #include "ado/AdoErrors.h"
-#include "test_recordset_support.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "ado/xml/TagScanner.h"
 #include "ado/xml/simd/Simd.h"
-#include "test_xml_support.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "ado/xml/ValueParser.h"
 #include "base/Text.h"
-#include "test_xml_support.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/RowsetReader.h"
-#include "test_xml_support.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/DataChunks.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
-#include "test_xml_support.h"
 
 namespace {
 

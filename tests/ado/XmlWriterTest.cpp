@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "XmlTestSupport.h"
 #include "ado/xml/RowsetReader.h"
 #include "ado/xml/RowsetWriter.h"
 #include "ado/xml/ValueFormat.h"
 #include "ado/xml/XmlOutput.h"
-#include "test_xml_support.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
