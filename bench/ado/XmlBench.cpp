@@ -1,25 +1,20 @@
-// Load and save of order-like recordsets beside their baselines, in one run:
+// Load of order-like recordsets beside its baselines, in one run (the save has SaveBench.cpp):
 //   Load/N        RowsetReader::Load of the saved bytes (taken in as they are read, parse,
 //                 rows, parse freed)
 //   Parse*/N      the same bytes through one XML library alone (pugixml as the reader uses
 //                 it; expat and libxml2 for comparison)
-//   Save/N        RowsetWriter::SaveFile (temporary file, fsync, rename)
-//   Fwrite/N      the same bytes with one fwrite into a file, flushed and fsynced
 //   LoadOneThread/N  the same with one thread (Load uses two for a large data section)
 // Load reports bytes of memory held by the loaded rowset per byte of file
 // ("memory_per_file_byte", from the allocator) and the most memory the process held above what
 // it held before the load, per byte of file ("peak_per_file_byte", from the kernel's peak
 // resident size, reset before each load), next to its speed. After the table, a summary gives
 // per size the ratios the work is judged by: load time to pugixml's parse of the same bytes
-// (the processor's time, a proxy for instructions a byte), save time to one fwrite + fsync
-// (the wall clock), and the memory figures.
+// (the processor's time, a proxy for instructions a byte) and the memory figures.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
@@ -34,7 +29,6 @@
 #endif
 
 #include "ado/xml/RowsetReader.h"
-#include "ado/xml/RowsetWriter.h"
 #include "base/HugePages.h"
 #include "bench/ado/OrderRowsets.h"
 
@@ -44,12 +38,6 @@ namespace {
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd + FillableBytesMapped();
-}
-
-std::string TempPath() {
-    return (std::filesystem::temp_directory_path() /
-            ("ado_bench_" + std::to_string(::getpid()) + ".xml"))
-        .string();
 }
 
 // The process's resident size now and its peak since the last reset, in bytes.
@@ -157,36 +145,6 @@ void ParseLibxml2(benchmark::State& state) {
 }
 #endif
 
-void Save(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    Rowset rowset;
-    OrderRowsets::Build(rows, rowset);
-    const std::string path = TempPath();
-    for (auto _ : state) {
-        const AdoResult r = RowsetWriter::SaveFile(rowset, path);
-        if (!r) {
-            state.SkipWithError(r.Detail.c_str());
-            return;
-        }
-    }
-    std::filesystem::remove(path);
-    SetBytes(state, OrderRowsets::Saved(rows).size());
-}
-
-void Fwrite(benchmark::State& state) {
-    const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
-    const std::string path = TempPath();
-    for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "wb");
-        benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
-        std::fflush(file);
-        ::fsync(::fileno(file));
-        std::fclose(file);
-    }
-    std::filesystem::remove(path);
-    SetBytes(state, bytes.size());
-}
-
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
@@ -203,9 +161,6 @@ BENCHMARK(ParseExpat)->Apply(Sizes);
 #ifdef ADO_BENCH_LIBXML2
 BENCHMARK(ParseLibxml2)->Apply(Sizes);
 #endif
-// Both wait for the disk, so they are timed by the wall clock.
-BENCHMARK(Save)->Apply(Sizes)->UseRealTime();
-BENCHMARK(Fwrite)->Apply(Sizes)->UseRealTime();
 
 namespace {
 
@@ -248,11 +203,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 "thread), two threads take %.2f of one thread's time (wall)",
                 rows, mb, Ratio(f.cpu, "LoadOneThread", "ParsePugixml"),
                 Ratio(f.real, "Load", "LoadOneThread"));
-            std::printf(", %.0f MB/s against %.0f; save %.2fx fwrite + fsync (wall)",
-                        Speed(mb, f.real, "Load"), Speed(mb, f.real, "ParsePugixml"),
-                        Ratio(f.real, "Save", "Fwrite"));
-            std::printf(", %.0f MB/s against %.0f", Speed(mb, f.real, "Save"),
-                        Speed(mb, f.real, "Fwrite"));
+            std::printf(", %.0f MB/s against %.0f", Speed(mb, f.real, "Load"),
+                        Speed(mb, f.real, "ParsePugixml"));
             std::printf("; rows hold %.2f and the load peaks at %.2f bytes a file byte\n",
                         Get(f.counters, "Load.memory_per_file_byte"),
                         Get(f.counters, "Load.peak_per_file_byte"));
