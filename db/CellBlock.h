@@ -1,6 +1,7 @@
 #pragma once
-// A rectangle of a grid's cells, by the data set's rows and the fields' positions, corners
-// included: what a block selection covers, what a copy takes and what a paste fills.
+// A rectangle of a grid's cells, by the data set's rows and the columns' positions as the grid
+// shows them (ColumnOrder.h), corners included: what a block selection covers, what a copy
+// takes and what a paste fills.
 
 #include <algorithm>
 

@@ -148,9 +148,9 @@ void TDBGrid::LinkActiveChanged() {
     undo_->Reset(DataSet() && DataSet()->Active() ? DataSet() : nullptr);
     columnMemory_->Flush();
     model_->Rebuild();
-    column_ = 0;
     SizeColumns();
     RecallColumns();
+    column_ = FieldAt(0);
     SyncCurrent();
     UpdateStatusLine();
 }
@@ -197,7 +197,7 @@ void TDBGrid::SyncCurrent() {
     if (currentIndex() != index) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         extentRow_ = row;
-        extentColumn_ = column_;
+        extentColumn_ = ShownColumn(column_);
     }
     scrollTo(index);
     viewport()->update();
@@ -410,8 +410,7 @@ bool TDBGrid::EditorKey(QKeyEvent* event) {
 
 bool TDBGrid::Navigate(Move move) {
     // A plain move goes back to the current cell alone, moving or not.
-    const int shown = currentIndex().row();
-    SelectBlock(CellBlock::Span(shown, column_, shown, column_));
+    SelectCurrentAlone();
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || model_->columnCount() == 0) {
         // Nothing to move through: Tab and Shift+Tab go on to the next control.
@@ -424,6 +423,8 @@ bool TDBGrid::Navigate(Move move) {
     const int row = std::max(0, model_->ModelRow(model_->CurrentDataRow()));
     const int lastRow = model_->TotalRows() - 1;
     const int lastColumn = model_->columnCount() - 1;
+    // Columns as shown: left and right are what the operator sees.
+    int column = ShownColumn(column_);
     switch (move) {
         case Move::Up:
             GoToRow(row - 1);
@@ -448,43 +449,44 @@ bool TDBGrid::Navigate(Move move) {
             GoToRow(lastRow);
             break;
         case Move::Left:
-            column_ = std::max(0, column_ - 1);
+            column = std::max(0, column - 1);
             break;
         case Move::Right:
-            column_ = std::min(lastColumn, column_ + 1);
+            column = std::min(lastColumn, column + 1);
             break;
         case Move::Home:
-            column_ = 0;
+            column = 0;
             break;
         case Move::End:
-            column_ = lastColumn;
+            column = lastColumn;
             break;
         case Move::Tab:
-            if (column_ < lastColumn) {
-                ++column_;
+            if (column < lastColumn) {
+                ++column;
             } else if (row < lastRow) {
                 GoToRow(row + 1);
-                column_ = 0;
+                column = 0;
             } else if (dataSet->CanModify()) {
                 AppendRow();
-                column_ = 0;
+                column = 0;
             } else {
                 QAbstractScrollArea::focusNextPrevChild(true);
                 return false;
             }
             break;
         case Move::Backtab:
-            if (column_ > 0) {
-                --column_;
+            if (column > 0) {
+                --column;
             } else if (row > 0) {
                 GoToRow(row - 1);
-                column_ = lastColumn;
+                column = lastColumn;
             } else {
                 QAbstractScrollArea::focusNextPrevChild(false);
                 return false;
             }
             break;
     }
+    column_ = FieldAt(column);
     SyncCurrent();
     return true;
 }
@@ -566,7 +568,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->modifiers() & Qt::ShiftModifier) {
-        SelectTo(index.row(), index.column());
+        SelectTo(index.row(), ShownColumn(index.column()));
         return;
     }
     dragging_ = RunGuarded([&] { ClickCell(index); });
@@ -583,13 +585,14 @@ void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid() || (index.row() == extentRow_ && index.column() == extentColumn_)) {
+    if (!index.isValid() ||
+        (index.row() == extentRow_ && ShownColumn(index.column()) == extentColumn_)) {
         return;
     }
     dragging_ = RunGuarded([&] {
         WriteEditor();
         CloseInplaceEditor();
-        SelectTo(index.row(), index.column());
+        SelectTo(index.row(), ShownColumn(index.column()));
     });
 }
 
@@ -600,8 +603,7 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void TDBGrid::ClickCell(const QModelIndex& index) {
     // A click goes back to the current cell alone.
-    const int shown = currentIndex().row();
-    SelectBlock(CellBlock::Span(shown, column_, shown, column_));
+    SelectCurrentAlone();
     if (index == currentIndex()) {
         if (!EditorMode()) {
             OpenEditor(nullptr);

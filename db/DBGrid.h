@@ -40,9 +40,12 @@
 //   - a cell whose text is cut off shows it whole in a tooltip; the right button opens a
 //     menu of the grid's actions (QWidget::actions(), each with its key after a tab) on the
 //     cells and the titles;
-//   - the widths the operator gives the columns are remembered per grid (by its object
-//     name) and structure (GridColumnMemory.h) and come back at the next binding of that
-//     structure.
+//   - titles may be dragged to put the columns in another order; everything done by what
+//     is seen goes by that order (the block, copy, paste, fills, the moving keys, find),
+//     while the data set's fields and the saved files keep the structure's order;
+//   - the widths and the order the operator gives the columns are remembered per grid (by
+//     its object name) and structure (GridColumnMemory.h) and come back at the next binding
+//     of that structure.
 // The grid uses Enter always, and Escape only while its editor is open; otherwise Escape
 // goes on to the window (its cancel button). A recordset that takes no changes shows no
 // editor. Errors go to the default error handler, and the operator's text stays as typed.
@@ -57,6 +60,7 @@
 
 #include "db/CellBlock.h"
 #include "db/CellEditor.h"
+#include "db/ColumnOrder.h"
 
 class DataSetModel;
 class GridColumnMemory;
@@ -89,9 +93,12 @@ class TDBGrid : public QTableView {
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
     // The selected block, by the model's rows (the data set's rows unless a filter leaves
-    // some out: Model().DataRow maps them); the current cell alone when nothing more is
+    // some out: Model().DataRow maps them) and by the columns' positions as shown
+    // (ShownOrder() maps them to fields); the current cell alone when nothing more is
     // selected.
     CellBlock SelectedBlock() const;
+    // The fields in the order the titles show them, left to right.
+    ColumnOrder ShownOrder() const;
 
     // The clipboard operations of Ctrl+C and Ctrl+V, for the program to call.
     void CopyToClipboard();
@@ -180,6 +187,12 @@ class TDBGrid : public QTableView {
     void SelectTo(int row, int column);
     void SelectAll();
     void SelectBlock(const CellBlock& block);
+    // A field's position as shown, and the field shown at a position.
+    int ShownColumn(int field) const;
+    int FieldAt(int shown) const;
+    // The current cell alone, the block's far corner on it too (a plain move, a click, a
+    // dragged title).
+    void SelectCurrentAlone();
     void Paste(const QString& text);
     void LeaveGrid();
     void FocusChanged(QWidget* old, QWidget* now);
@@ -226,7 +239,8 @@ class TDBGrid : public QTableView {
     bool editorModified_ = false;
     int editorDataRow_ = -1;
     int column_ = 0;
-    // The far corner of the selected block; the current cell is the near one.
+    // The far corner of the selected block, its column a position as shown; the current
+    // cell is the near one.
     int extentRow_ = 0;
     int extentColumn_ = 0;
     bool dragging_ = false;

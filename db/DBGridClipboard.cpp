@@ -36,7 +36,7 @@ void TDBGrid::CopyToClipboard() {
     for (int r = block.top; r <= block.bottom; ++r) {
         QStringList row;
         for (int c = block.left; c <= block.right; ++c) {
-            row << model_->data(model_->index(r, c), Qt::DisplayRole).toString();
+            row << model_->data(model_->index(r, FieldAt(c)), Qt::DisplayRole).toString();
         }
         rows.push_back(std::move(row));
     }
@@ -67,7 +67,8 @@ void TDBGrid::Paste(const QString& text) {
             outcome.refusal = kFilteredPaste;
         } else {
             GridUndo::Scope step(*undo_, QStringLiteral("Pegar"));
-            outcome = PasteCells(*dataSet, column_, cells, SelectedBlock());
+            outcome =
+                PasteCells(*dataSet, ShownColumn(column_), cells, SelectedBlock(), ShownOrder());
             if (outcome.pasted) {
                 step.Keep();
             }
@@ -88,5 +89,5 @@ void TDBGrid::Paste(const QString& text) {
     const CellBlock shown{top, pasted.left, bottom, pasted.right};
     SelectBlock(shown);
     extentRow_ = current == shown.top ? shown.bottom : shown.top;
-    extentColumn_ = column_ == shown.left ? shown.right : shown.left;
+    extentColumn_ = ShownColumn(column_) == shown.left ? shown.right : shown.left;
 }

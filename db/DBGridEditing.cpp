@@ -156,7 +156,8 @@ void TDBGrid::Fill(bool down) {
                               shown.right};
         const TWaitCursor wait;
         GridUndo::Scope step(*undo_, QStringLiteral("Rellenar"));
-        outcome = down ? ::FillDown(*dataSet, block) : ::FillRight(*dataSet, block);
+        outcome = down ? ::FillDown(*dataSet, block, ShownOrder())
+                       : ::FillRight(*dataSet, block, ShownOrder());
         if (outcome.pasted) {
             step.Keep();
         }
@@ -198,8 +199,5 @@ void TDBGrid::DeleteBlock() {
     }
     SyncCurrent();
     // The block is gone: the current cell alone is selected.
-    const int current = currentIndex().row();
-    SelectBlock(CellBlock::Span(current, column_, current, column_));
-    extentRow_ = current;
-    extentColumn_ = column_;
+    SelectCurrentAlone();
 }

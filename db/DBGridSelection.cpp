@@ -1,22 +1,66 @@
 // The grid's block selection: the current cell is one corner and never moves while a block
 // is selected; the other corner, the extent, moves with Shift and the moving keys, Shift+click
-// and a drag.
+// and a drag. A block is a rectangle as the operator sees it: once titles are dragged about,
+// its columns are the positions shown, and the selection holds the fields shown there.
 
 #include <algorithm>
+#include <vector>
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include "db/DBGrid.h"
 #include "db/DataSetModel.h"
 
+int TDBGrid::ShownColumn(int field) const {
+    const int shown = horizontalHeader()->visualIndex(field);
+    return shown < 0 ? field : shown;
+}
+
+int TDBGrid::FieldAt(int shown) const {
+    const int field = horizontalHeader()->logicalIndex(shown);
+    return field < 0 ? shown : field;
+}
+
+ColumnOrder TDBGrid::ShownOrder() const {
+    if (!horizontalHeader()->sectionsMoved()) {
+        return {};
+    }
+    std::vector<int> fields;
+    for (int shown = 0; shown < model_->columnCount(); ++shown) {
+        fields.push_back(FieldAt(shown));
+    }
+    return ColumnOrder(std::move(fields));
+}
+
 CellBlock TDBGrid::SelectedBlock() const {
     const QItemSelection selection = selectionModel()->selection();
-    if (selection.size() == 1) {
-        const QItemSelectionRange& range = selection.first();
-        return {range.top(), range.left(), range.bottom(), range.right()};
-    }
     const int current = currentIndex().row();
-    return CellBlock::Span(current, column_, current, column_);
+    const CellBlock alone =
+        CellBlock::Span(current, ShownColumn(column_), current, ShownColumn(column_));
+    if (selection.isEmpty()) {
+        return alone;
+    }
+    // One range a run of fields side by side in the structure: together they must cover
+    // the same rows and positions shown side by side, else the selection is no block.
+    const QItemSelectionRange& first = selection.first();
+    int left = model_->columnCount();
+    int right = -1;
+    int cells = 0;
+    for (const QItemSelectionRange& range : selection) {
+        if (range.top() != first.top() || range.bottom() != first.bottom()) {
+            return alone;
+        }
+        for (int field = range.left(); field <= range.right(); ++field) {
+            left = std::min(left, ShownColumn(field));
+            right = std::max(right, ShownColumn(field));
+        }
+        cells += range.width();
+    }
+    if (cells != right - left + 1) {
+        return alone;
+    }
+    return {first.top(), left, first.bottom(), right};
 }
 
 void TDBGrid::SelectBlock(const CellBlock& block) {
@@ -24,9 +68,32 @@ void TDBGrid::SelectBlock(const CellBlock& block) {
         block.right >= model_->columnCount()) {
         return;
     }
-    const QItemSelection selection(model_->index(block.top, block.left),
-                                   model_->index(block.bottom, block.right));
+    std::vector<int> fields;
+    for (int shown = block.left; shown <= block.right; ++shown) {
+        fields.push_back(FieldAt(shown));
+    }
+    std::sort(fields.begin(), fields.end());
+    QItemSelection selection;
+    for (size_t run = 0; run < fields.size();) {
+        size_t end = run + 1;
+        while (end < fields.size() && fields[end] == fields[end - 1] + 1) {
+            ++end;
+        }
+        selection.select(model_->index(block.top, fields[run]),
+                         model_->index(block.bottom, fields[end - 1]));
+        run = end;
+    }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TDBGrid::SelectCurrentAlone() {
+    const int current = currentIndex().row();
+    if (current < 0) {
+        return;
+    }
+    SelectBlock(CellBlock::Span(current, ShownColumn(column_), current, ShownColumn(column_)));
+    extentRow_ = current;
+    extentColumn_ = ShownColumn(column_);
 }
 
 void TDBGrid::SelectTo(int row, int column) {
@@ -36,8 +103,8 @@ void TDBGrid::SelectTo(int row, int column) {
     }
     extentRow_ = std::clamp(row, 0, model_->TotalRows() - 1);
     extentColumn_ = std::clamp(column, 0, model_->columnCount() - 1);
-    SelectBlock(CellBlock::Span(current, column_, extentRow_, extentColumn_));
-    scrollTo(model_->index(extentRow_, extentColumn_));
+    SelectBlock(CellBlock::Span(current, ShownColumn(column_), extentRow_, extentColumn_));
+    scrollTo(model_->index(extentRow_, FieldAt(extentColumn_)));
 }
 
 void TDBGrid::ExtendSelection(Move move) {
@@ -91,5 +158,5 @@ void TDBGrid::SelectAll() {
     SelectBlock({0, 0, model_->TotalRows() - 1, model_->columnCount() - 1});
     // The far corner from the current cell, where Shift with a moving key goes on from.
     extentRow_ = current == 0 ? model_->TotalRows() - 1 : 0;
-    extentColumn_ = column_ == 0 ? model_->columnCount() - 1 : 0;
+    extentColumn_ = ShownColumn(column_) == 0 ? model_->columnCount() - 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The grid's view of its rows beyond the cells: the find bar and the filter, the status line,
-// the tooltip of a cut-off cell, the menu of the right button and the columns' memory.
+// the tooltip of a cut-off cell, the menu of the right button, and the columns the operator
+// sizes and drags about, with their memory.
 
 #include <algorithm>
 #include <vector>
@@ -58,6 +59,14 @@ void TDBGrid::SetUpView() {
             [this] { UpdateStatusLine(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!sizingColumns_) {
+            RememberColumns();
+        }
+    });
+    horizontalHeader()->setSectionsMovable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (!sizingColumns_) {
+            // The block may no longer be side by side: the current cell alone is left.
+            SelectCurrentAlone();
             RememberColumns();
         }
     });
@@ -291,10 +300,14 @@ bool TDBGrid::FindNext(bool forward) {
     const TWaitCursor wait;
     const int rows = model_->TotalRows();
     const int columns = model_->columnCount();
-    // Cells in reading order: rows as shown, and in each the columns from the left.
+    // Cells in reading order: rows as shown, and in each the columns from the left as shown.
     const qint64 total = static_cast<qint64>(rows) * columns;
     const int startRow = std::max(0, currentIndex().row());
-    const qint64 start = static_cast<qint64>(startRow) * columns + column_;
+    const qint64 start = static_cast<qint64>(startRow) * columns + ShownColumn(column_);
+    std::vector<int> fields;
+    for (int c = 0; c < columns; ++c) {
+        fields.push_back(FieldAt(c));
+    }
     std::vector<bool> mayHold;
     for (int c = 0; c < columns; ++c) {
         mayHold.push_back(model_->ColumnMayHold(c, needle));
@@ -302,7 +315,7 @@ bool TDBGrid::FindNext(bool forward) {
     for (qint64 step = 1; step <= total; ++step) {
         const qint64 cell = ((forward ? start + step : start - step) % total + total) % total;
         const int row = static_cast<int>(cell / columns);
-        const int column = static_cast<int>(cell % columns);
+        const int column = fields[static_cast<size_t>(cell % columns)];
         if (!mayHold[static_cast<size_t>(column)] ||
             !model_->CellText(row, column).contains(needle, Qt::CaseInsensitive)) {
             continue;
@@ -349,11 +362,20 @@ void TDBGrid::RememberColumns() {
     ColumnLayout layout;
     for (int c = 0; c < model_->columnCount(); ++c) {
         layout.widths.push_back(horizontalHeader()->sectionSize(c) * 96 / std::max(1, dpi));
+        layout.order.push_back(FieldAt(c));
     }
     columnMemory_->Remember(objectName(), StructureOf(*dataSet), layout);
 }
 
 void TDBGrid::RecallColumns() {
+    QHeaderView* titles = horizontalHeader();
+    sizingColumns_ = true;
+    // Every binding starts from the structure's order; the header would otherwise keep the
+    // last structure's moves for one with as many fields.
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        titles->moveSection(titles->visualIndex(c), c);
+    }
+    sizingColumns_ = false;
     TADODataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || objectName().isEmpty()) {
         return;
@@ -365,7 +387,10 @@ void TDBGrid::RecallColumns() {
     const int dpi = logicalDpiX();
     sizingColumns_ = true;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        horizontalHeader()->resizeSection(c, layout.widths[static_cast<size_t>(c)] * dpi / 96);
+        titles->resizeSection(c, layout.widths[static_cast<size_t>(c)] * dpi / 96);
+    }
+    for (size_t shown = 0; shown < layout.order.size(); ++shown) {
+        titles->moveSection(titles->visualIndex(layout.order[shown]), static_cast<int>(shown));
     }
     sizingColumns_ = false;
 }

@@ -45,6 +45,24 @@ bool ToNumbers(const QStringList& list, std::vector<int>& numbers) {
     return true;
 }
 
+// Whether `order` names each of `count` fields once (or is empty: the structure's order).
+bool IsOrderOf(const std::vector<int>& order, size_t count) {
+    if (order.empty()) {
+        return true;
+    }
+    std::vector<bool> seen(count, false);
+    if (order.size() != count) {
+        return false;
+    }
+    for (int field : order) {
+        if (field < 0 || static_cast<size_t>(field) >= count || seen[static_cast<size_t>(field)]) {
+            return false;
+        }
+        seen[static_cast<size_t>(field)] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 GridColumnMemory::GridColumnMemory() {
@@ -87,7 +105,9 @@ ColumnLayout GridColumnMemory::Recall(const QString& grid, const QStringList& st
         !ToNumbers(settings.value(QStringLiteral("widths")).toStringList(), layout.widths) ||
         layout.widths.size() != count ||
         std::any_of(layout.widths.begin(), layout.widths.end(),
-                    [](int w) { return w < kNarrowest || w > kWidest; })) {
+                    [](int w) { return w < kNarrowest || w > kWidest; }) ||
+        !ToNumbers(settings.value(QStringLiteral("order")).toStringList(), layout.order) ||
+        !IsOrderOf(layout.order, count)) {
         return {};
     }
     return layout;
@@ -124,6 +144,7 @@ void GridColumnMemory::Flush() {
     settings.beginGroup(GroupOf(grid_, structure_));
     settings.setValue(QStringLiteral("fields"), structure_);
     settings.setValue(QStringLiteral("widths"), ToStrings(layout_.widths));
+    settings.setValue(QStringLiteral("order"), ToStrings(layout_.order));
     settings.endGroup();
     settings.sync();
 }

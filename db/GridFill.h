@@ -8,11 +8,13 @@
 // typing that text there would read it.
 
 #include "db/CellBlock.h"
+#include "db/ColumnOrder.h"
 #include "db/GridPaste.h"
 
 class TADODataSet;
 
-// `block` is by the data set's shown rows (a row being typed among them). A block of one row
-// (down) or one column (right) has nothing to fill and changes nothing.
-PasteOutcome FillDown(TADODataSet& dataSet, const CellBlock& block);
-PasteOutcome FillRight(TADODataSet& dataSet, const CellBlock& block);
+// `block` is by the data set's shown rows (a row being typed among them) and by positions in
+// `order`, so right is the right the operator sees. A block of one row (down) or one column
+// (right) has nothing to fill and changes nothing.
+PasteOutcome FillDown(TADODataSet& dataSet, const CellBlock& block, const ColumnOrder& order = {});
+PasteOutcome FillRight(TADODataSet& dataSet, const CellBlock& block, const ColumnOrder& order = {});

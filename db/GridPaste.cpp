@@ -61,10 +61,12 @@ std::string Verb(BlockWork work) {
 }
 
 // The value a field of a block row keeps or takes, for the check of fields that must have one.
-OleVariant ResultingValue(const TADODataSet& dataSet, const CellBlock& block, const BlockRow& row,
-                          int field, const BlockValues& converted, size_t index) {
-    if (field >= block.left && field <= block.right) {
-        const auto& value = converted[index][static_cast<size_t>(field - block.left)];
+OleVariant ResultingValue(const TADODataSet& dataSet, const CellBlock& block,
+                          const ColumnOrder& order, const BlockRow& row, int field,
+                          const BlockValues& converted, size_t index) {
+    const int shown = order.Position(field);
+    if (shown >= block.left && shown <= block.right) {
+        const auto& value = converted[index][static_cast<size_t>(shown - block.left)];
         if (value) {
             return *value;
         }
@@ -77,8 +79,8 @@ OleVariant ResultingValue(const TADODataSet& dataSet, const CellBlock& block, co
 
 // Writes the converted rows, `writing` telling which one is being written; the first
 // refusal of the recordset propagates.
-int WriteRows(TADODataSet& dataSet, const CellBlock& block, const std::vector<BlockRow>& rows,
-              const BlockValues& converted, size_t& writing) {
+int WriteRows(TADODataSet& dataSet, const CellBlock& block, const ColumnOrder& order,
+              const std::vector<BlockRow>& rows, const BlockValues& converted, size_t& writing) {
     const int anchor = std::max(0, dataSet.CurrentRow()) - block.top;
     int anchorRow = std::max(0, dataSet.CurrentRow());
     // A new row being typed may take a place among the posted rows when it is posted.
@@ -106,7 +108,7 @@ int WriteRows(TADODataSet& dataSet, const CellBlock& block, const std::vector<Bl
         const auto& values = converted[i];
         for (size_t c = 0; c < values.size(); ++c) {
             if (values[c]) {
-                dataSet.Fields(block.left + static_cast<int>(c)).SetValue(*values[c]);
+                dataSet.Fields(order.Field(block.left + static_cast<int>(c))).SetValue(*values[c]);
             }
         }
         dataSet.Post();
@@ -144,7 +146,7 @@ std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
 }
 
 PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const BlockValues& values,
-                        BlockWork work) {
+                        BlockWork work, const ColumnOrder& order) {
     if (!dataSet.Active() || values.empty()) {
         return {};
     }
@@ -173,7 +175,7 @@ PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const Bloc
             if (!source[c]) {
                 continue;
             }
-            const TField& field = dataSet.Fields(block.left + static_cast<int>(c));
+            const TField& field = dataSet.Fields(order.Field(block.left + static_cast<int>(c)));
             try {
                 field.CheckCanEditAsText();
                 converted[i][c] = field.ValueFrom(*source[c]);
@@ -184,7 +186,8 @@ PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const Bloc
         for (int f : required) {
             const TField& field = dataSet.Fields(f);
             try {
-                field.CheckHasValue(ResultingValue(dataSet, block, rows[i], f, converted, i));
+                field.CheckHasValue(
+                    ResultingValue(dataSet, block, order, rows[i], f, converted, i));
             } catch (const Exception& e) {
                 return {std::nullopt, CellRefusal(work, rows[i].target.shownRow, field, e.Message)};
             }
@@ -196,7 +199,7 @@ PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const Bloc
     ChangeJournal journal(dataSet);
     size_t writing = 0;
     try {
-        const int anchorRow = WriteRows(dataSet, block, rows, converted, writing);
+        const int anchorRow = WriteRows(dataSet, block, order, rows, converted, writing);
         dataSet.MoveTo(anchorRow);
     } catch (const Exception& e) {
         // All or nothing to the end: the rows written before the refused one go back.
@@ -212,7 +215,7 @@ PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const Bloc
 }
 
 PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cells,
-                        const CellBlock& selection) {
+                        const CellBlock& selection, const ColumnOrder& order) {
     if (!dataSet.Active() || cells.empty()) {
         return {};
     }
@@ -231,7 +234,8 @@ PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cel
         if (block.right >= dataSet.FieldCount()) {
             return {std::nullopt, "No se puede pegar: el texto tiene " + std::to_string(width) +
                                       " columnas y desde la columna " +
-                                      dataSet.Fields(column).FieldName() + " la grilla tiene " +
+                                      dataSet.Fields(order.Field(column)).FieldName() +
+                                      " la grilla tiene " +
                                       std::to_string(dataSet.FieldCount() - column) + "."};
         }
     }
@@ -252,7 +256,7 @@ PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cel
                 row.emplace_back();
                 continue;
             }
-            const TField& field = dataSet.Fields(c);
+            const TField& field = dataSet.Fields(order.Field(c));
             try {
                 field.CheckCanEditAsText();
                 row.emplace_back(field.ValueFromText(source[at]));
@@ -263,5 +267,5 @@ PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cel
         }
         values.push_back(std::move(row));
     }
-    return WriteBlock(dataSet, block, values, BlockWork::Paste);
+    return WriteBlock(dataSet, block, values, BlockWork::Paste, order);
 }

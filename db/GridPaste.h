@@ -12,6 +12,7 @@
 
 #include "com/OleVariant.h"
 #include "db/CellBlock.h"
+#include "db/ColumnOrder.h"
 
 class TADODataSet;
 class TField;
@@ -26,7 +27,7 @@ struct PasteOutcome {
     std::string refusal;
 };
 
-// The value of each cell of a block, by rows and then by fields from the block's left;
+// The value of each cell of a block, by rows and then by the block's columns from its left;
 // nullopt leaves a cell as it is.
 using BlockValues = std::vector<std::vector<std::optional<OleVariant>>>;
 
@@ -40,9 +41,9 @@ std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
                         const std::string& message);
 
 // Writes `values` into `block`, whose rows are the data set's shown rows (a row being typed
-// among them, rows past the last one appended). Afterwards the current row is the one it
-// was (where that row went when it was a new row). Each value is converted to its field's
-// type as TField::ValueFrom converts it.
+// among them, rows past the last one appended) and whose columns are positions in `order`.
+// Afterwards the current row is the one it was (where that row went when it was a new row). Each
+// value is converted to its field's type as TField::ValueFrom converts it.
 //
 // Refusals, in the outcome, change nothing:
 //   - a recordset that takes no changes, or none of the new rows the block needs;
@@ -51,12 +52,12 @@ std::string CellRefusal(BlockWork work, int shownRow, const TField& field,
 //   - the recordset refusing a row while they are written: its message, with every row
 //     written before it taken back (a row being typed is typed again as it was).
 PasteOutcome WriteBlock(TADODataSet& dataSet, const CellBlock& block, const BlockValues& values,
-                        BlockWork work);
+                        BlockWork work, const ColumnOrder& order = {});
 
-// Pastes `cells` with their top-left cell at the data set's current row and `column`,
-// rightwards and downwards; rows past the last one are appended. One cell pasted while
-// `selection` covers more than one fills the selection instead. Each text is read with
-// TField::ValueFromText; then as WriteBlock. More columns than the grid has from `column`
-// on is refused too.
+// Pastes `cells` with their top-left cell at the data set's current row and position
+// `column` of `order`, rightwards (in that order) and downwards; rows past the last one are
+// appended. One cell pasted while `selection` covers more than one fills the selection instead.
+// Each text is read with TField::ValueFromText; then as WriteBlock. More columns than the grid has
+// from `column` on is refused too.
 PasteOutcome PasteCells(TADODataSet& dataSet, int column, const PastedCells& cells,
-                        const CellBlock& selection);
+                        const CellBlock& selection, const ColumnOrder& order = {});

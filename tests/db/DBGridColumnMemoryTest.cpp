@@ -42,6 +42,14 @@ class GridColumnMemoryTest : public ::testing::Test, public GridFixture {
     GridColumnMemoryTest() { window.grid->setObjectName("DBGrRenglon"); }
     QHeaderView* Titles() const { return window.grid->horizontalHeader(); }
     int Width(int column) const { return Titles()->sectionSize(column); }
+    // The field shown at each position of `grid`.
+    static std::vector<int> Shown(const TDBGrid& grid) {
+        std::vector<int> fields;
+        for (int c = 0; c < grid.horizontalHeader()->count(); ++c) {
+            fields.push_back(grid.horizontalHeader()->logicalIndex(c));
+        }
+        return fields;
+    }
 
     ConfigFolder config;
 };
@@ -112,6 +120,62 @@ TEST_F(GridColumnMemoryTest, ABrokenOrStaleFileIsReadAsNoWidths) {
     Titles()->resizeSection(1, given[1] + 20);
     Show(MakeLines(3));
     EXPECT_EQ(Width(1), given[1] + 20);
+}
+
+TEST_F(GridColumnMemoryTest, TheDraggedOrderComesBackForTheSameStructureOnly) {
+    Show(MakeLines(3));
+    Titles()->moveSection(2, 0);
+    Titles()->moveSection(3, 1);  // Cantidad, Precio, Renglon, Articulo
+    const std::vector<int> shown = {2, 3, 0, 1};
+    Show(MakeLines(5));
+    EXPECT_EQ(Shown(*window.grid), shown);
+    EXPECT_EQ(window.grid->SelectedIndex(), 2) << "the binding starts at the leftmost shown";
+
+    GridFixture next;  // the next run
+    next.window.grid->setObjectName("DBGrRenglon");
+    next.Show(MakeLines(2));
+    EXPECT_EQ(Shown(*next.window.grid), shown);
+
+    // Another structure with as many fields starts from its own order.
+    Show(MakeRecordset({{"Renglon", adInteger, 4},
+                        {"Articulo", adInteger, 4},
+                        {"Cantidad", adInteger, 4},
+                        {"Precio", adCurrency, 8}},
+                       {{"1", "2", "3", "4"}}));
+    EXPECT_EQ(Shown(*window.grid), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(GridColumnMemoryTest, ABrokenOrderIsReadAsNoLayoutAndAMissingOneAsTheStructuresOrder) {
+    Show(MakeLines(3));
+    const int given = Width(1);
+    Titles()->resizeSection(1, given + 55);
+    Titles()->moveSection(2, 0);
+    Show(MakeLines(3));
+    ASSERT_EQ(Titles()->logicalIndex(0), 2);
+    const std::string good = ReadWholeFile(config.File());
+    const std::string order = "order=2, 0, 1, 3";
+    ASSERT_NE(good.find(order), std::string::npos) << good;
+    auto replaced = [&](const std::string& with) {
+        std::string text = good;
+        text.replace(text.find(order), order.size(), with);
+        return text;
+    };
+    const struct {
+        std::string with;
+        int width;
+    } cases[] = {
+        {"order=2, 0, 1", given},     // another number of fields
+        {"order=2, 0, 0, 3", given},  // a field twice
+        {"order=2, 0, 1, 4", given},  // no such field
+        {"order=2, x, 1, 3", given},  // not a number
+        {"", given + 55},             // written before orders were kept
+    };
+    for (const auto& c : cases) {
+        WriteWholeFile(config.File(), replaced(c.with));
+        Show(MakeLines(3));
+        EXPECT_EQ(Shown(*window.grid), (std::vector<int>{0, 1, 2, 3})) << c.with;
+        EXPECT_EQ(Width(1), c.width) << c.with;
+    }
 }
 
 TEST_F(GridColumnMemoryTest, TheGridsOwnSizingIsNotRemembered) {

@@ -61,6 +61,11 @@ TEST_F(GridSelection, ShiftWithTheMovingKeysSelectsFromTheCurrentCellWhichStaysP
     Key(Qt::Key_Up, Qt::ShiftModifier);
     Key(Qt::Key_Left);
     EXPECT_EQ(Block(), (CellBlock{1, 0, 1, 0}));
+    // A plain key that cannot move still starts the next block from the current cell.
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Block(), (CellBlock{1, 0, 1, 1}));
 }
 
 TEST_F(GridSelection, SelectingNeitherPostsNorMovesTheRow) {
