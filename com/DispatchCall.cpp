@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "com/VarTypes.h"
+
 namespace {
 
 bool IsMissingMarker(const VARIANT& v) {
@@ -11,32 +13,11 @@ bool IsMissingMarker(const VARIANT& v) {
 
 // Bytes a typed by-reference scalar occupies; 0 for types that are not plain scalars.
 size_t ScalarSize(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-        case VT_UI1:
-            return 1;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            return 2;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_R4:
-        case VT_ERROR:
-            return 4;
-        case VT_I8:
-        case VT_UI8:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-            return 8;
-        case VT_DECIMAL:
-            return sizeof(DECIMAL);
-        default:
-            return 0;
+    const VarTypeInfo* info = FindVarType(vt);
+    if (info == nullptr || !(info->IsScalar() || info->Kind == VarKind::Error)) {
+        return 0;
     }
+    return info->Size;
 }
 
 // The object held by `v` (read through one level of reference), without an added reference.

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "com/VarTypes.h"
 #include "com/Variant.h"
 
 namespace {
@@ -51,24 +52,6 @@ OleVariant Converted(const OleVariant& v, VARTYPE vt, const char* target) {
         RaiseFor(hr, v.Type(), target);
     }
     return result;
-}
-
-bool IsIntegerType(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-        case VT_UI1:
-        case VT_I2:
-        case VT_UI2:
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_I8:
-        case VT_UI8:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // A Pascal-style integer: blanks before it, an optional sign, then decimal digits or "$" /
@@ -177,7 +160,7 @@ OleVariant VarNegate(const OleVariant& value) {
         default:
             break;
     }
-    if (IsIntegerType(v.Type())) {
+    if (IsIntegerVarType(v.Type())) {
         // Every bit of the value's own width, kept in its own type.
         VARIANT negated = raw;
         negated.ullVal = ~raw.ullVal;
@@ -227,23 +210,9 @@ LONG VarToInteger(const OleVariant& value) {
 }
 
 std::string VarTypeAsText(VARTYPE vt) {
-    static constexpr std::pair<VARTYPE, const char*> kNames[] = {
-        {VT_EMPTY, "Empty"},       {VT_NULL, "Null"},       {VT_I2, "Smallint"},
-        {VT_I4, "Integer"},        {VT_R4, "Single"},       {VT_R8, "Double"},
-        {VT_CY, "Currency"},       {VT_DATE, "Date"},       {VT_BSTR, "OleStr"},
-        {VT_DISPATCH, "Dispatch"}, {VT_ERROR, "Error"},     {VT_BOOL, "Boolean"},
-        {VT_VARIANT, "Variant"},   {VT_UNKNOWN, "Unknown"}, {VT_DECIMAL, "Decimal"},
-        {VT_I1, "ShortInt"},       {VT_UI1, "Byte"},        {VT_UI2, "Word"},
-        {VT_UI4, "LongWord"},      {VT_I8, "Int64"},        {VT_UI8, "UInt64"},
-        {VT_INT, "Integer"},       {VT_UINT, "LongWord"},
-    };
     const VARTYPE base = vt & VT_TYPEMASK;
-    std::string name;
-    for (const auto& [type, text] : kNames) {
-        if (type == base) {
-            name = text;
-        }
-    }
+    const VarTypeInfo* info = FindVarType(base);
+    std::string name = info != nullptr ? info->Name : "";
     if (name.empty()) {
         char buffer[8];
         std::snprintf(buffer, sizeof buffer, "$%.4X", static_cast<unsigned>(base));

@@ -3,7 +3,10 @@
 
 #include "com/Variant.h"
 
+#include <cstring>
+
 #include "com/Bstr.h"
+#include "com/VarTypes.h"
 
 namespace {
 
@@ -13,37 +16,19 @@ bool IsValidType(VARTYPE vt) {
     if (vt & ~(VT_TYPEMASK | VT_BYREF)) {
         return false;
     }
-    const VARTYPE base = vt & VT_TYPEMASK;
+    const VarTypeInfo* info = FindVarType(vt & VT_TYPEMASK);
+    if (info == nullptr) {
+        return false;
+    }
     const bool byRef = (vt & VT_BYREF) != 0;
-    switch (base) {
-        case VT_EMPTY:
-        case VT_NULL:
+    switch (info->Kind) {
+        case VarKind::Empty:
+        case VarKind::Null:
             return !byRef;
-        case VT_VARIANT:
+        case VarKind::Variant:
             return byRef;
-        case VT_I2:
-        case VT_I4:
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-        case VT_BSTR:
-        case VT_DISPATCH:
-        case VT_ERROR:
-        case VT_BOOL:
-        case VT_UNKNOWN:
-        case VT_DECIMAL:
-        case VT_I1:
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_I8:
-        case VT_UI8:
-        case VT_INT:
-        case VT_UINT:
-            return true;
         default:
-            return false;
+            return true;
     }
 }
 
@@ -87,51 +72,15 @@ HRESULT CopyReferenced(VARIANT* dest, const VARIANT* src) {
         }
         return CopyValue(dest, inner);
     }
+    const VarTypeInfo* info = FindVarType(base);
+    if (info == nullptr || info->Size == 0) {
+        return DISP_E_BADVARTYPE;
+    }
     VARIANT value;
     VariantInit(&value);
     value.vt = base;
-    switch (base) {
-        case VT_I1:
-        case VT_UI1:
-            value.bVal = *src->pbVal;
-            break;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            value.iVal = *src->piVal;
-            break;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_ERROR:
-            value.lVal = *src->plVal;
-            break;
-        case VT_R4:
-            value.fltVal = *src->pfltVal;
-            break;
-        case VT_R8:
-        case VT_DATE:
-            value.dblVal = *src->pdblVal;
-            break;
-        case VT_I8:
-        case VT_UI8:
-        case VT_CY:
-            value.llVal = *src->pllVal;
-            break;
-        case VT_BSTR:
-            value.bstrVal = *src->pbstrVal;
-            break;
-        case VT_UNKNOWN:
-        case VT_DISPATCH:
-            value.punkVal = *src->ppunkVal;
-            break;
-        case VT_DECIMAL:
-            value.decVal = *src->pdecVal;
-            break;
-        default:
-            return DISP_E_BADVARTYPE;
-    }
+    // Every value, a decimal too, lives at the start of the union.
+    std::memcpy(&value.llVal, src->byref, info->Size);
     // `value` borrows the referenced string or interface; CopyValue takes its own.
     return CopyValue(dest, &value);
 }

@@ -7,10 +7,12 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "com/Bstr.h"
 #include "com/Locale.h"
 #include "com/NumberParse.h"
+#include "com/VarTypes.h"
 #include "com/Variant.h"
 
 namespace {
@@ -48,38 +50,23 @@ Numeric FromReal(double value, int significant) {
 
 // The numeric view of a value; DISP_E_TYPEMISMATCH for text, errors and interfaces.
 HRESULT NumericOf(const VARIANT& v, Numeric* out) {
+    if (const VarTypeInfo* info = FindVarType(v.vt); info != nullptr && info->IsInteger()) {
+        *out = VisitInteger(*info, [&](auto zero) {
+            const auto value = IntegerIn<decltype(zero)>(v);
+            if constexpr (std::is_signed_v<decltype(zero)>) {
+                return FromSigned(value);
+            } else {
+                return FromUnsigned(value);
+            }
+        });
+        return S_OK;
+    }
     switch (v.vt) {
         case VT_EMPTY:
             *out = FromSigned(0);
             return S_OK;
         case VT_BOOL:
             *out = FromSigned(v.boolVal);
-            return S_OK;
-        case VT_I1:
-            *out = FromSigned(static_cast<signed char>(v.cVal));
-            return S_OK;
-        case VT_UI1:
-            *out = FromUnsigned(v.bVal);
-            return S_OK;
-        case VT_I2:
-            *out = FromSigned(v.iVal);
-            return S_OK;
-        case VT_UI2:
-            *out = FromUnsigned(v.uiVal);
-            return S_OK;
-        case VT_I4:
-        case VT_INT:
-            *out = FromSigned(v.lVal);
-            return S_OK;
-        case VT_UI4:
-        case VT_UINT:
-            *out = FromUnsigned(v.ulVal);
-            return S_OK;
-        case VT_I8:
-            *out = FromSigned(v.llVal);
-            return S_OK;
-        case VT_UI8:
-            *out = FromUnsigned(v.ullVal);
             return S_OK;
         case VT_R4:
             *out = FromReal(v.fltVal, 7);
@@ -118,7 +105,8 @@ HRESULT DecimalOf(const Numeric& n, DecimalNumber* out) {
 }
 
 bool Is32BitInteger(VARTYPE vt) {
-    return vt == VT_I4 || vt == VT_UI4 || vt == VT_INT || vt == VT_UINT;
+    const VarTypeInfo* info = FindVarType(vt);
+    return info != nullptr && info->IsInteger() && info->Size == 4;
 }
 
 // `wrap`: take the low bits instead of checking the range, as the platform does for a
@@ -393,36 +381,15 @@ HRESULT Coerce(const VARIANT& v, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* r
     VariantInit(&out);
     out.vt = vt;
     HRESULT hr = DISP_E_TYPEMISMATCH;
+    if (const VarTypeInfo* info = FindVarType(vt); info != nullptr && info->IsInteger()) {
+        hr = VisitInteger(*info, [&](auto zero) {
+            decltype(zero) value = 0;
+            const HRESULT converted = ToInteger(v, lcid, vt, &value);
+            PutInteger(out, value);
+            return converted;
+        });
+    }
     switch (vt) {
-        case VT_I1: {
-            signed char value = 0;
-            hr = ToInteger(v, lcid, vt, &value);
-            out.cVal = static_cast<char>(value);
-            break;
-        }
-        case VT_UI1:
-            hr = ToInteger(v, lcid, vt, &out.bVal);
-            break;
-        case VT_I2:
-            hr = ToInteger(v, lcid, vt, &out.iVal);
-            break;
-        case VT_UI2:
-            hr = ToInteger(v, lcid, vt, &out.uiVal);
-            break;
-        case VT_I4:
-        case VT_INT:
-            hr = ToInteger(v, lcid, vt, &out.lVal);
-            break;
-        case VT_UI4:
-        case VT_UINT:
-            hr = ToInteger(v, lcid, vt, &out.ulVal);
-            break;
-        case VT_I8:
-            hr = ToInteger(v, lcid, vt, &out.llVal);
-            break;
-        case VT_UI8:
-            hr = ToInteger(v, lcid, vt, &out.ullVal);
-            break;
         case VT_R4:
             hr = ToFloat(v, lcid, &out.fltVal);
             break;
@@ -453,37 +420,6 @@ HRESULT Coerce(const VARIANT& v, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* r
     return hr;
 }
 
-bool IsTarget(VARTYPE vt) {
-    switch (vt) {
-        case VT_EMPTY:
-        case VT_NULL:
-        case VT_I1:
-        case VT_UI1:
-        case VT_I2:
-        case VT_UI2:
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_I8:
-        case VT_UI8:
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-        case VT_BSTR:
-        case VT_BOOL:
-        case VT_DECIMAL:
-        case VT_ERROR:
-        case VT_DISPATCH:
-        case VT_UNKNOWN:
-        case VT_VARIANT:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt) {
@@ -495,7 +431,7 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT
     if (!dest || !src) {
         return E_INVALIDARG;
     }
-    if (!IsTarget(vt)) {
+    if (FindVarType(vt) == nullptr) {
         return DISP_E_BADVARTYPE;
     }
     // Working on a dereferenced copy lets `dest` be `src`, and leaves `dest` as it was

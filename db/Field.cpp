@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/Locale.h"
+#include "com/VarTypes.h"
 #include "db/ADODataSet.h"
 #include "db/StrictText.h"
 
@@ -34,71 +35,26 @@ bool IsLong(DataTypeEnum type) {
     return info != nullptr && info->Is(TypeFlag::Long);
 }
 
-bool IsInteger(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-        case VT_I2:
-        case VT_I4:
-        case VT_I8:
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_UI8:
-            return true;
-        default:
-            return false;
-    }
+// The row of a storage type; every type StorageType gives has one.
+const VarTypeInfo& InfoOf(VARTYPE vt) {
+    const VarTypeInfo* info = FindVarType(vt);
+    return info != nullptr ? *info : *FindVarType(VT_BSTR);
 }
 
 // How the refusal of a text names what the column wanted.
 const char* KindName(VARTYPE vt) {
-    if (IsInteger(vt)) {
-        return "integer";
-    }
-    switch (vt) {
-        case VT_CY:
+    switch (InfoOf(vt).Kind) {
+        case VarKind::Signed:
+        case VarKind::Unsigned:
+            return "integer";
+        case VarKind::Currency:
             return "currency";
-        case VT_DATE:
+        case VarKind::Date:
             return "date and time";
-        case VT_BOOL:
+        case VarKind::Boolean:
             return "boolean";
         default:
             return "floating point";
-    }
-}
-
-struct IntegerRange {
-    bool known;
-    std::string low;
-    std::string high;
-};
-
-template <class T>
-IntegerRange RangeOf() {
-    return {true, std::to_string(std::numeric_limits<T>::min()),
-            std::to_string(std::numeric_limits<T>::max())};
-}
-
-IntegerRange IntegerRangeOf(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-            return RangeOf<int8_t>();
-        case VT_I2:
-            return RangeOf<int16_t>();
-        case VT_I4:
-            return RangeOf<int32_t>();
-        case VT_I8:
-            return RangeOf<int64_t>();
-        case VT_UI1:
-            return RangeOf<uint8_t>();
-        case VT_UI2:
-            return RangeOf<uint16_t>();
-        case VT_UI4:
-            return RangeOf<uint32_t>();
-        case VT_UI8:
-            return RangeOf<uint64_t>();
-        default:
-            return {false, {}, {}};
     }
 }
 
@@ -115,17 +71,16 @@ const LocaleData& UserLocale() {
 // Whether typed text has the form the locale gives values of the automation type `vt`;
 // types without a locale form (text, truth values) take any text here.
 bool HasLocaleForm(std::u16string_view text, VARTYPE vt) {
-    if (IsInteger(vt)) {
-        return IsStrictNumberText(text, StrictNumberKind::Integer, UserLocale());
-    }
-    switch (vt) {
-        case VT_CY:
+    switch (InfoOf(vt).Kind) {
+        case VarKind::Signed:
+        case VarKind::Unsigned:
+            return IsStrictNumberText(text, StrictNumberKind::Integer, UserLocale());
+        case VarKind::Currency:
             return IsStrictNumberText(text, StrictNumberKind::Currency, UserLocale());
-        case VT_R4:
-        case VT_R8:
-        case VT_DECIMAL:
+        case VarKind::Real:
+        case VarKind::Decimal:
             return IsStrictNumberText(text, StrictNumberKind::Real, UserLocale());
-        case VT_DATE:
+        case VarKind::Date:
             return IsStrictDateText(text, UserLocale());
         default:
             return true;
@@ -145,8 +100,7 @@ TField::TField(TADODataSet& dataSet, int index, std::string name, DataTypeEnum t
       field_(std::move(field)) {}
 
 bool TField::IsNumeric() const {
-    VARTYPE vt = StorageType(type_);
-    return IsInteger(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DECIMAL;
+    return InfoOf(StorageType(type_)).IsNumber();
 }
 
 bool TField::CanEditAsText() const {
@@ -170,21 +124,19 @@ void TField::CheckHasValue(const OleVariant& value) const {
 }
 
 TFieldTextKind TField::TextKind() const {
-    VARTYPE vt = StorageType(type_);
-    if (IsInteger(vt)) {
-        return TFieldTextKind::Integer;
-    }
-    switch (vt) {
-        case VT_EMPTY:
+    switch (InfoOf(StorageType(type_)).Kind) {
+        case VarKind::Empty:
             return TFieldTextKind::None;
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DECIMAL:
+        case VarKind::Signed:
+        case VarKind::Unsigned:
+            return TFieldTextKind::Integer;
+        case VarKind::Real:
+        case VarKind::Currency:
+        case VarKind::Decimal:
             return TFieldTextKind::Number;
-        case VT_DATE:
+        case VarKind::Date:
             return TFieldTextKind::DateTime;
-        case VT_BOOL:
+        case VarKind::Boolean:
             return TFieldTextKind::Boolean;
         default:
             return TFieldTextKind::Text;
@@ -291,10 +243,11 @@ OleVariant TField::ValueFrom(const OleVariant& value) const {
     HRESULT hr = VariantChangeTypeEx(converted.Ptr(), value.Ptr(), LOCALE_USER_DEFAULT, 0, vt);
     if (FAILED(hr)) {
         std::string shown = Quoted(TextOf(value));
-        IntegerRange range = IntegerRangeOf(vt);
-        if (hr == DISP_E_OVERFLOW && range.known) {
+        const VarTypeInfo& info = InfoOf(vt);
+        if (hr == DISP_E_OVERFLOW && info.IsInteger()) {
             throw EDatabaseError(shown + " is not a valid value for field " + Quoted(name_) +
-                                 ". The allowed range is " + range.low + " to " + range.high);
+                                 ". The allowed range is " + std::to_string(info.Min()) + " to " +
+                                 std::to_string(info.Max()));
         }
         if (hr == DISP_E_OVERFLOW) {
             throw EDatabaseError(shown + " is out of range for field " + Quoted(name_));

@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "com/Bstr.h"
 #include "com/OleVariant.h"
+#include "com/VarTypes.h"
 
 namespace {
 
@@ -48,27 +49,8 @@ bool AcceptsNull(const FieldDef& field) {
 
 // Variant subtypes an adVariant column keeps: numbers, dates, Booleans.
 bool IsVariantScalar(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-        case VT_I2:
-        case VT_I4:
-        case VT_I8:
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_UI8:
-        case VT_INT:
-        case VT_UINT:
-        case VT_R4:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-        case VT_BOOL:
-        case VT_DECIMAL:
-            return true;
-        default:
-            return false;
-    }
+    const VarTypeInfo* info = FindVarType(vt);
+    return info != nullptr && info->IsScalar();
 }
 
 VariantCell PackVariant(const VARIANT& v) {
@@ -295,31 +277,12 @@ AdoResult CellCodec::Prepare(const FieldDef& field, const VARIANT& value, Prepar
     }
     const VARIANT& c = vt == target ? v : converted.Raw();
     AdoResult r = AdoResult::Success();
+    if (const VarTypeInfo* info = FindVarType(target); info != nullptr && info->IsInteger()) {
+        std::memcpy(result.Cell, &c.llVal, info->Size);
+        out = std::move(result);
+        return r;
+    }
     switch (FormOf(field.Type)) {
-        case CellForm::I1:
-            PutCell(result, static_cast<int8_t>(c.cVal));
-            break;
-        case CellForm::UI1:
-            PutCell(result, c.bVal);
-            break;
-        case CellForm::I2:
-            PutCell(result, c.iVal);
-            break;
-        case CellForm::UI2:
-            PutCell(result, c.uiVal);
-            break;
-        case CellForm::I4:
-            PutCell(result, c.lVal);
-            break;
-        case CellForm::UI4:
-            PutCell(result, c.ulVal);
-            break;
-        case CellForm::I8:
-            PutCell(result, c.llVal);
-            break;
-        case CellForm::UI8:
-            PutCell(result, c.ullVal);
-            break;
         case CellForm::R4:
             PutCell(result, c.fltVal);
             break;
@@ -405,39 +368,15 @@ AdoResult CellCodec::Read(const FieldDef& field, const RowStore& store, RowId ro
         *out = v;
         return AdoResult::Success();
     }
+    const VARTYPE type = AutomationType(field.Type);
+    if (const VarTypeInfo* info = FindVarType(type); info != nullptr && info->IsInteger()) {
+        v.vt = type;
+        VisitInteger(*info,
+                     [&](auto zero) { PutInteger(v, store.Get<decltype(zero)>(row, column)); });
+        *out = v;
+        return AdoResult::Success();
+    }
     switch (FormOf(field.Type)) {
-        case CellForm::I1:
-            v.vt = VT_I1;
-            v.cVal = static_cast<char>(store.Get<int8_t>(row, column));
-            break;
-        case CellForm::UI1:
-            v.vt = VT_UI1;
-            v.bVal = store.Get<uint8_t>(row, column);
-            break;
-        case CellForm::I2:
-            v.vt = VT_I2;
-            v.iVal = store.Get<int16_t>(row, column);
-            break;
-        case CellForm::UI2:
-            v.vt = VT_UI2;
-            v.uiVal = store.Get<uint16_t>(row, column);
-            break;
-        case CellForm::I4:
-            v.vt = VT_I4;
-            v.lVal = store.Get<int32_t>(row, column);
-            break;
-        case CellForm::UI4:
-            v.vt = VT_UI4;
-            v.ulVal = store.Get<uint32_t>(row, column);
-            break;
-        case CellForm::I8:
-            v.vt = VT_I8;
-            v.llVal = store.Get<int64_t>(row, column);
-            break;
-        case CellForm::UI8:
-            v.vt = VT_UI8;
-            v.ullVal = store.Get<uint64_t>(row, column);
-            break;
         case CellForm::R4:
             v.vt = VT_R4;
             v.fltVal = store.Get<float>(row, column);
