@@ -1,5 +1,7 @@
 #include "ado/xml/DataReader.h"
 
+#include "ado/xml/ReadThreads.h"
+#include "ado/xml/ReadTrace.h"
 #include "ado/xml/RowReader.h"
 
 using row_reader::RowReader;
@@ -12,13 +14,14 @@ AdoResult DataReader::Read(pugi::xml_node data, XmlInput& input, XmlNamespaces& 
 
 std::optional<AdoResult> DataReader::Scan(XmlInput& input, XmlNamespaces& ns,
                                           const RowsetLayout& layout, size_t from, size_t to,
-                                          size_t twoThreadsFrom, bool& oneThreadAgain,
-                                          size_t* rowsFromSecondThread) {
+                                          const ReadOptions& options, bool& oneThreadAgain) {
     RowReader reader(input, ns);
-    std::optional<AdoResult> r = reader.ScanData(layout, from, to, twoThreadsFrom);
-    oneThreadAgain = reader.GaveUpBeforeSecond();
-    if (rowsFromSecondThread && reader.RowsFromSecondThread() != 0) {
-        *rowsFromSecondThread = reader.RowsFromSecondThread();
+    const size_t runs = to - from >= options.ThreadsFrom ? ReadThreads::For(options.Threads) : 1;
+    std::optional<AdoResult> r = reader.ScanData(layout, from, to, runs);
+    oneThreadAgain = reader.GaveUpBeforeLaterRuns();
+    if (options.Trace && r && reader.LaterRuns() != 0) {
+        options.Trace->OtherRuns = reader.LaterRuns();
+        options.Trace->RowsFromOtherThreads = reader.RowsFromOtherThreads();
     }
     return r;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ado/model/AdoResult.h"
+#include "ado/xml/ReadOptions.h"
 #include "ado/xml/SchemaReader.h"
 #include "ado/xml/XmlInput.h"
 
@@ -23,14 +24,12 @@ class DataReader {
     // parser (from a copy: the text is left as it is). Needs namespaces that no element of
     // the content declares (XmlNamespaces::Frozen). Fails as Read; nullopt when the content
     // is not balanced markup, for the caller to parse the whole document and report it.
-    // Content of `twoThreadsFrom` bytes or more is read by two threads, with the same result;
-    // Scan returns when both are done. nullopt with `oneThreadAgain` set when the two could
-    // not share the content (the first thread met markup running into the second's part):
-    // one thread may read it, once the text given back is restored (XmlInput::RestoreAll).
-    // The rows the first thread took from the second go to `rowsFromSecondThread` (for the
-    // tests, see ReadTrace) where it is not null and they read any.
+    // Content of options.ThreadsFrom bytes or more is cut into runs that options.Threads
+    // threads read at once, with the same result; Scan returns when all are done. nullopt
+    // with `oneThreadAgain` set when the threads could not share the content (the first met
+    // markup running into a later run): one thread may read it, once the text given back is
+    // restored (XmlInput::RestoreAll). What the threads did goes to options.Trace, if any.
     static std::optional<AdoResult> Scan(XmlInput& input, XmlNamespaces& ns,
                                          const RowsetLayout& layout, size_t from, size_t to,
-                                         size_t twoThreadsFrom, bool& oneThreadAgain,
-                                         size_t* rowsFromSecondThread = nullptr);
+                                         const ReadOptions& options, bool& oneThreadAgain);
 };

@@ -7,9 +7,12 @@
 struct ReadTrace;
 
 struct ReadOptions {
-    // Data sections of this many bytes or more are read by two threads (with the result one
-    // thread gives; the load returns when both are done).
-    size_t TwoThreadsFrom = size_t{4} << 20;
+    // Data sections of this many bytes or more are cut into runs, one a thread, read at once
+    // (with the result one thread gives; the load returns when all are done).
+    size_t ThreadsFrom = size_t{4} << 20;
+    // How many threads read such a section, the caller's among them: 0 for as many as the
+    // processor has cores (see ReadLimits::kMaxThreads).
+    size_t Threads = 0;
 
     // A large input is taken into memory as it is read, about this much ahead of each
     // reading thread, and given back behind it, so a load does not hold the whole input

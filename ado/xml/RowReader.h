@@ -1,17 +1,17 @@
 #pragma once
 // The reader of a data section's rows, shared by its parts: RowReader.cpp (a row's
 // attributes into its cells, and the elements the XML parser gives), RowScan.cpp (the rows
-// read straight from the text), QuickRow.cpp (the common row in one pass) and SecondHalf.cpp
-// (a second thread for a large section).
+// read straight from the text), QuickRow.cpp (the common row in one pass) and LaterRuns.cpp
+// (the runs of a large section that other threads read).
 // Internal to the XML reader: DataReader is its interface.
 
 #include <cstdint>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -32,7 +32,7 @@ enum class RowMode {
 
 using Attributes = std::span<const TagAttribute>;
 
-struct SecondHalf;
+struct LaterRun;
 
 class RowReader {
   public:
@@ -40,14 +40,16 @@ class RowReader {
     ~RowReader();
 
     AdoResult ReadData(pugi::xml_node data, const RowsetLayout& layout);
+    // Reads Text()[from, to) in `runs` runs at once, this thread reading the first.
     std::optional<AdoResult> ScanData(const RowsetLayout& layout, size_t from, size_t to,
-                                      size_t twoThreadsFrom);
-    // Whether the last ScanData gave up (nullopt) before the first thread met the second: it
-    // then ran into text the second was reading, and one thread alone may yet read it all.
-    bool GaveUpBeforeSecond() const { return gaveUpBeforeSecond_; }
+                                      size_t runs);
+    // Whether the last ScanData gave up (nullopt) before this thread met every later run: it
+    // then ran into text another thread was reading, and one thread alone may yet read it all.
+    bool GaveUpBeforeLaterRuns() const { return gaveUpBeforeLaterRuns_; }
 
-    // The rows taken from a second thread by ScanData.
-    size_t RowsFromSecondThread() const { return rowsFromSecondThread_; }
+    // The later runs ScanData had other threads read, and the rows it took from them.
+    size_t LaterRuns() const { return runs_.size(); }
+    size_t RowsFromOtherThreads() const { return rowsFromOtherThreads_; }
 
   private:
     // One element of the data section: a row, an rs:update, rs:insert or rs:delete group;
@@ -91,7 +93,7 @@ class RowReader {
 
     // Scanning the text: the rest of the content from an rs:insert or rs:delete start tag,
     // and an rs:update as ADO writes it. nullopt for content that is not balanced markup.
-    // `content` ends at the second thread's start until the first meets it (MeetSecondHalf).
+    // `content` ends at the next later run's start until this thread meets it (MeetLaterRuns).
     std::optional<AdoResult> ScanGroup(std::string_view& content, size_t& pos,
                                        const ScannedTag& group, const RowsetLayout& layout,
                                        RowStatus status);
@@ -100,24 +102,34 @@ class RowReader {
                                          const RowsetLayout& layout);
     std::optional<AdoResult> ScanUpdate(std::string_view content, size_t& pos,
                                         const ScannedTag& update, const RowsetLayout& layout);
-    // The second thread's work: the plain rows from content[pos] on, into its own rowset,
-    // up to the first thing that is not one (or does not store). Returns where that is and
-    // counts the rows stored.
+    // A later run's work: the plain rows from content[pos] on, into its own rowset, up to
+    // the first thing that is not one (or does not store) or the next run's start. Returns
+    // where that is and counts the rows stored.
     size_t ScanPlainRows(std::string_view content, size_t pos, const RowsetLayout& layout,
                          size_t& rows);
-    // Where the first thread meets the second. Until then the first reads `content` only up
-    // to the second's start, so it never reads text the second may have given back; at an
-    // item boundary `pos` on that start it waits for the second, takes its rows (in the state
-    // `status` of the group they are in), goes on after them and reads `content` to its end.
-    // false when the first cannot go on: it is past the start (which it cannot be, as it
-    // reads no further) or ran into the second's text (see GaveUpBeforeSecond).
-    bool MeetSecondHalf(size_t& pos, std::string_view& content, const RowsetLayout& layout,
-                        RowStatus status);
-    void StartSecondHalf(std::string_view content, size_t from, const RowsetLayout& layout);
+    // Where this thread meets the later runs, one after another. Until it meets one it reads
+    // `content` only up to that run's start, so it never reads text another thread may have
+    // given back; at an item boundary `pos` on that start it waits for the run, takes its
+    // rows (in the state `status` of the group they are in), goes on where the run stopped
+    // and reads up to the next run's start, or `content` to its end after the last. false
+    // when this thread cannot go on: it is past a start (which it cannot be, as it reads no
+    // further) or ran into a run's text (see GaveUpBeforeLaterRuns).
+    bool MeetLaterRuns(size_t& pos, std::string_view& content, const RowsetLayout& layout,
+                       RowStatus status);
+    // Cuts content[from, ...) into `count` runs at row starts near equal shares, and hands
+    // every run but the first to a thread of ReadThreads.
+    void StartLaterRuns(std::string_view content, size_t from, const RowsetLayout& layout,
+                        size_t count);
+    // A later run from the first row start that a line starts with after content[at]; null
+    // when there is none close by.
+    std::unique_ptr<LaterRun> FindRun(std::string_view content, size_t at,
+                                      const RowsetLayout& layout);
+    // Hands the run, which ends at `end`, to a thread; false when none can be had.
+    static bool Launch(LaterRun& run, size_t end);
     void SetExpected(const RowsetLayout& layout);
     // Gives back the text before `pos` every few megabytes (see XmlInput::Release), each
-    // thread in its own region: the first reads nothing past the second's start before they
-    // meet, and then goes on in the second's region.
+    // thread in its own region: the first reads nothing past a later run's start before it
+    // meets the run, and then goes on in the run's region.
     void ReleaseBefore(size_t pos) {
         if (pos >= nextRelease_ && region_ != XmlInput::kNoRegion) {
             input_.Release(region_, pos, input_.Lazy() ? &cursor_ : nullptr);
@@ -200,46 +212,48 @@ class RowReader {
     uint64_t quickRequiredMask_ = 0;
     // Whether a value of one of them may store as a null (empty binary does).
     bool quickMayStoreNull_ = false;
-    std::unique_ptr<SecondHalf> second_;
-    size_t rowsFromSecondThread_ = 0;
-    bool gaveUpBeforeSecond_ = false;
-    // Where the content this thread reads ends: the second's start until they meet, then the
-    // data section's end. The cursor of its text when read lazily, and past which position
-    // it fills more (never when the text is all there).
+    std::vector<std::unique_ptr<LaterRun>> runs_;
+    // The next run to meet.
+    size_t nextRun_ = 0;
+    size_t rowsFromOtherThreads_ = 0;
+    bool gaveUpBeforeLaterRuns_ = false;
+    // Where the content this thread reads ends: the next later run's start until it meets
+    // them all, then the data section's end (sectionEnd_). The cursor of its text when read
+    // lazily, and past which position it fills more (never when the text is all there).
     size_t contentEnd_ = 0;
+    size_t sectionEnd_ = 0;
     XmlInput::Cursor cursor_;
     size_t aheadUntil_ = static_cast<size_t>(-1);
     bool lazyFailed_ = false;
 };
 
-// A large data section is read by two threads: the second reads plain rows from a row start
-// near the middle, the first reads from the start up to that row start and there takes the
-// second's rows. A second thread that stopped early (at anything but a plain row, or a row
-// that does not store) leaves the rest to the first, which reads it as it would alone, errors
-// included. A start the first cannot land on (a guess inside a comment or an element the
-// parser reads) makes the first give up as for markup it cannot read (GaveUpBeforeSecond);
-// the caller then reads the section again on one thread. The result is the one-thread result
-// either way.
-struct SecondHalf {
-    SecondHalf(XmlInput& input, XmlNamespaces& ns) : reader(input, ns) {}
-    ~SecondHalf() {
-        if (thread.joinable()) {
-            thread.join();
+// A large data section is cut into runs at row starts, one a thread: each later run's thread
+// reads plain rows from its start up to the next run's start, the first thread reads from the
+// section's start up to the first later run's and there takes that run's rows, goes on where
+// it stopped, and so on. A run that stopped early (at anything but a plain row, or a row that
+// does not store) leaves the rest of its text to the first thread, which reads it as it would
+// alone, errors included. A start the first cannot land on (a guess inside a comment or an
+// element the parser reads) makes the first give up as for markup it cannot read
+// (GaveUpBeforeLaterRuns); the caller then reads the section again on one thread. The result
+// is the one-thread result either way.
+struct LaterRun {
+    LaterRun(XmlInput& input, XmlNamespaces& ns) : reader(input, ns) {}
+    ~LaterRun() {
+        if (launched) {
+            finished.wait();
         }
     }
 
     RowReader reader;
     Rowset rows;
     RowsetLayout layout;
-    // The whole content; the first thread reads it up to `start` until they meet.
-    std::string_view content;
     size_t start = 0;
     size_t stop = 0;
     size_t count = 0;
     // It ran out of memory.
     bool failed = false;
-    bool met = false;
-    std::thread thread;
+    bool launched = false;
+    std::latch finished{1};
 };
 
 }  // namespace row_reader

@@ -89,7 +89,7 @@ std::optional<AdoResult> RowReader::ScanGroup(std::string_view& content, size_t&
     // The group's start tag may be given back while its rows are read.
     const std::string groupName(group.Name);
     while (true) {
-        if (!SkipSpaceAhead(pos, content) || !MeetSecondHalf(pos, content, layout, status) ||
+        if (!SkipSpaceAhead(pos, content) || !MeetLaterRuns(pos, content, layout, status) ||
             !SkipSpaceAhead(pos, content)) {
             return std::nullopt;
         }
@@ -194,22 +194,23 @@ std::optional<AdoResult> RowReader::ScanUpdate(std::string_view content, size_t&
 }
 
 std::optional<AdoResult> RowReader::ScanData(const RowsetLayout& layout, size_t from, size_t to,
-                                             size_t twoThreadsFrom) {
+                                             size_t runs) {
     std::string_view content = input_.Text().substr(0, to);
     SetExpected(layout);
-    gaveUpBeforeSecond_ = false;
+    gaveUpBeforeLaterRuns_ = false;
     lazyFailed_ = false;
-    if (to - from >= twoThreadsFrom) {
-        StartSecondHalf(content, from, layout);
+    if (runs > 1) {
+        StartLaterRuns(content, from, layout, runs);
     }
-    contentEnd_ = second_ ? second_->start : to;
+    sectionEnd_ = to;
+    contentEnd_ = runs_.empty() ? to : runs_.front()->start;
     if (input_.Lazy()) {
         cursor_ = input_.OpenCursor(from, contentEnd_);
     }
     Reach(content);
     std::optional<AdoResult> r = ScanContent(content, from, layout);
-    if (!r && second_ && !second_->met) {
-        gaveUpBeforeSecond_ = true;
+    if (!r && nextRun_ < runs_.size()) {
+        gaveUpBeforeLaterRuns_ = true;
     }
     return r;
 }
@@ -225,7 +226,7 @@ std::optional<AdoResult> RowReader::ScanContent(std::string_view& content, size_
     }
     while (true) {
         if (!SkipSpaceAhead(pos, content) ||
-            !MeetSecondHalf(pos, content, layout, RowStatus::Unchanged) ||
+            !MeetLaterRuns(pos, content, layout, RowStatus::Unchanged) ||
             !SkipSpaceAhead(pos, content)) {
             return std::nullopt;
         }

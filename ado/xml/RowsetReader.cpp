@@ -66,8 +66,8 @@ AdoResult ReadSchema(const XmlInput& input, XmlNamespaces& ns, const Sections& s
 // an element inside declares namespaces, one run of rows at a time through the parser.
 // nullopt when the file is not laid out for it (the text is then still as it was, so the
 // caller can parse the whole document). `oneThreadAgain` as DataReader::Scan sets it.
-std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t twoThreadsFrom,
-                                      bool& oneThreadAgain, ReadTrace* trace) {
+std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, const ReadOptions& options,
+                                      bool& oneThreadAgain) {
     oneThreadAgain = false;
     const std::optional<DataChunks::Split> located =
         input.Lazy() ? DataChunks::Locate(input.Text(), input.HeadEnd(), input.TailFrom())
@@ -90,8 +90,7 @@ std::optional<AdoResult> LoadWithHead(XmlInput& input, Rowset& built, size_t two
     const size_t mark = ns.Enter(sections.data, input);
     if (ns.Frozen()) {
         return DataReader::Scan(input, ns, layout, located->ContentBegin, located->ContentEnd,
-                                twoThreadsFrom, oneThreadAgain,
-                                trace ? &trace->RowsFromSecondThread : nullptr);
+                                options, oneThreadAgain);
     }
     if (input.Lazy() || input.Text().size() < 2 * DataChunks::kTargetBytes) {
         // Read whole (as the caller does next), or small enough that one tree costs less
@@ -138,12 +137,12 @@ enum class Reading { Usual, ByParser };
 
 // `refill` reads the input's bytes again (see XmlInput::SetRefill).
 AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading reading,
-                    size_t twoThreadsFrom, XmlInput::Refill refill, ReadTrace* trace) {
-    if (trace) {
-        *trace = ReadTrace();
+                    const ReadOptions& options, XmlInput::Refill refill) {
+    if (options.Trace) {
+        *options.Trace = ReadTrace();
     }
     XmlInput input;
-    if (AdoResult r = input.Decode(std::move(bytes), size, twoThreadsFrom); !r) {
+    if (AdoResult r = input.Decode(std::move(bytes), size, options.ThreadsFrom); !r) {
         return r;
     }
     input.SetRefill(std::move(refill));
@@ -151,15 +150,17 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
     std::optional<AdoResult> r;
     if (reading == Reading::Usual) {
         bool oneThreadAgain = false;
-        r = LoadWithHead(input, built, twoThreadsFrom, oneThreadAgain, trace);
+        r = LoadWithHead(input, built, options, oneThreadAgain);
         if (!r && oneThreadAgain) {
-            // The two threads could not share the section; one reads it all, from the text
-            // as it was.
+            // The threads could not share the section; one reads it all, from the text as it
+            // was.
             if (AdoResult restored = input.RestoreAll(); !restored) {
                 return restored;
             }
             built = Rowset();
-            r = LoadWithHead(input, built, static_cast<size_t>(-1), oneThreadAgain, trace);
+            ReadOptions alone = options;
+            alone.ThreadsFrom = static_cast<size_t>(-1);
+            r = LoadWithHead(input, built, alone, oneThreadAgain);
         }
     }
     if (!r) {
@@ -194,8 +195,7 @@ std::optional<AdoResult> LoadLazily(size_t size, XmlInput::Refill source, Rowset
     }
     Rowset built;
     bool oneThreadAgain = false;
-    const std::optional<AdoResult> r =
-        LoadWithHead(input, built, options.TwoThreadsFrom, oneThreadAgain, trace);
+    const std::optional<AdoResult> r = LoadWithHead(input, built, options, oneThreadAgain);
     if (!r || !*r) {
         return std::nullopt;
     }
@@ -237,8 +237,7 @@ AdoResult LoadCopy(std::string_view bytes, Rowset& out, Reading reading,
     if (!bytes.empty()) {
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     }
-    return LoadBytes(std::move(copy), bytes.size(), out, reading, options.TwoThreadsFrom, copyOut,
-                     options.Trace);
+    return LoadBytes(std::move(copy), bytes.size(), out, reading, options, copyOut);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }
@@ -267,7 +266,7 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out,
     }
     const auto size = static_cast<size_t>(file.Size());
     {
-        // Both reading threads may fetch their text at once; the file keeps one fault.
+        // The reading threads may fetch their text at once; the file keeps one fault.
         std::mutex fetching;
         Rowset lazily;
         if (LoadLazily(
@@ -295,12 +294,11 @@ AdoResult RowsetReader::LoadFile(const std::string& path, Rowset& out,
     if (!file.Read(bytes.get(), size, done)) {
         return AdoResult::Failure(AdoError::ReadFile, file.Describe());
     }
-    return LoadBytes(
-        std::move(bytes), done, out, Reading::Usual, options.TwoThreadsFrom,
-        [&file, done](size_t offset, char* to, size_t size) {
-            return offset <= done && size <= done - offset && file.ReadAt(offset, to, size);
-        },
-        options.Trace);
+    return LoadBytes(std::move(bytes), done, out, Reading::Usual, options,
+                     [&file, done](size_t offset, char* to, size_t size) {
+                         return offset <= done && size <= done - offset &&
+                                file.ReadAt(offset, to, size);
+                     });
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the recordset does not fit in memory");
 }

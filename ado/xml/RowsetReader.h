@@ -37,9 +37,9 @@ class RowsetReader {
 
     // Reads `bytes` into `out`, which must be a new Rowset, as `options` say (the defaults
     // are what a caller wants; the tests try the threads and the reading ahead on small
-    // inputs).
+    // inputs). However many threads read, the call returns when the rows are all in `out`.
     static AdoResult Load(std::string_view bytes, Rowset& out, const ReadOptions& options = {});
-    // Reads the file as Load reads its bytes (with options.TwoThreadsFrom as its default).
+    // Reads the file as Load reads its bytes.
     static AdoResult LoadFile(const std::string& path, Rowset& out,
                               const ReadOptions& options = {});
 

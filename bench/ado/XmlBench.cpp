@@ -3,16 +3,24 @@
 //                 rows, parse freed)
 //   Parse*/N      the same bytes through one XML library alone (pugixml as the reader uses
 //                 it; expat and libxml2 for comparison)
-//   LoadOneThread/N  the same with one thread (Load uses two for a large data section)
+//   Load1T/N, Load2T/N, Load4T/N, Load8T/N  the same on one, two, four and eight threads
+//                 (Load takes as many as the processor has cores)
 // Load reports bytes of memory held by the loaded rowset per byte of file
 // ("memory_per_file_byte", from the allocator) and the most memory the process held above what
 // it held before the load, per byte of file ("peak_per_file_byte", from the kernel's peak
-// resident size, reset before each load), next to its speed. After the table, a summary gives
-// per size the ratios the work is judged by: load time to pugixml's parse of the same bytes
-// (the processor's time, a proxy for instructions a byte) and the memory figures.
+// resident size, reset before each load) and the processor time all the process's threads
+// spent on a load ("all_threads_ms": with several threads near one thread's time, the work is
+// only shared, so a machine with idle cores gains their count), next to its speed. After the table,
+// a summary gives per size the ratios the work is judged by: load time to pugixml's parse of the
+// same bytes (the processor's time on one thread, a proxy for instructions a byte; pugixml is not
+// run on 4M rows, whose tree would take several gigabytes), the speed on 2, 4 and 8 threads against
+// one (the wall clock) and the memory figures. For instructions themselves, run one load under
+// callgrind, e.g. valgrind --tool=callgrind --toggle-collect='RowsetReader::Load(*'
+// ado_bench --benchmark_filter=Load1T/100000 --benchmark_min_time=1x.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -28,6 +36,7 @@
 #include <libxml/parser.h>
 #endif
 
+#include "ado/xml/ReadThreads.h"
 #include "ado/xml/RowsetReader.h"
 #include "base/HugePages.h"
 #include "bench/ado/OrderRowsets.h"
@@ -38,6 +47,16 @@ namespace {
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd + FillableBytesMapped();
+}
+
+// The processor time of every thread of the process so far, in milliseconds.
+double ProcessMilliseconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // The process's resident size now and its peak since the last reset, in bytes.
@@ -63,10 +82,11 @@ void SetBytes(benchmark::State& state, size_t bytes) {
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
+void LoadWith(benchmark::State& state, size_t threads) {
     const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
     double perByte = 0;
     double peak = 0;
+    double processor = 0;
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
@@ -74,14 +94,19 @@ void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
         const size_t resident = StatusBytes("VmRSS");
         state.ResumeTiming();
         const size_t before = HeapInUse();
+        const double started = ProcessMilliseconds();
         Rowset rowset;
         ReadOptions options;
-        options.TwoThreadsFrom = twoThreadsFrom;
+        options.Threads = threads;
+        if (threads == 1) {
+            options.ThreadsFrom = SIZE_MAX;
+        }
         const AdoResult r = RowsetReader::Load(bytes, rowset, options);
         if (!r) {
             state.SkipWithError(r.Detail.c_str());
             return;
         }
+        processor += ProcessMilliseconds() - started;
         perByte = static_cast<double>(HeapInUse() - before) / static_cast<double>(bytes.size());
         const size_t high = StatusBytes("VmHWM");
         peak = static_cast<double>(high > resident ? high - resident : 0) /
@@ -91,14 +116,11 @@ void LoadWith(benchmark::State& state, size_t twoThreadsFrom) {
     SetBytes(state, bytes.size());
     state.counters["memory_per_file_byte"] = perByte;
     state.counters["peak_per_file_byte"] = peak;
+    state.counters["all_threads_ms"] = processor / static_cast<double>(state.iterations());
 }
 
 void Load(benchmark::State& state) {
-    LoadWith(state, ReadOptions().TwoThreadsFrom);
-}
-
-void LoadOneThread(benchmark::State& state) {
-    LoadWith(state, SIZE_MAX);
+    LoadWith(state, ReadOptions().Threads);
 }
 
 void ParsePugixml(benchmark::State& state) {
@@ -149,11 +171,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
+void LoadSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->Arg(4000000);
+}
+
+constexpr size_t kThreadCounts[] = {1, 2, 4, 8};
+
 }  // namespace
 
-// Two threads are timed by the wall clock, as the user waits for them.
-BENCHMARK(Load)->Apply(Sizes)->UseRealTime();
-BENCHMARK(LoadOneThread)->Apply(Sizes)->UseRealTime();
+// Loads are timed by the wall clock, as the user waits for them.
+BENCHMARK(Load)->Apply(LoadSizes)->UseRealTime();
 BENCHMARK(ParsePugixml)->Apply(Sizes);
 #ifdef ADO_BENCH_EXPAT
 BENCHMARK(ParseExpat)->Apply(Sizes);
@@ -197,17 +225,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nSummary (ratios of the runs above)\n");
         for (const auto& [rows, f] : bySize_) {
-            const double mb = Get(f.counters, "Load.file_MB");
+            const double mb = Get(f.counters, "Load1T.file_MB");
             std::printf(
-                "%8zu rows, %.1f MB: load %.2fx pugixml's parse (processor time, one "
-                "thread), two threads take %.2f of one thread's time (wall)",
-                rows, mb, Ratio(f.cpu, "LoadOneThread", "ParsePugixml"),
-                Ratio(f.real, "Load", "LoadOneThread"));
-            std::printf(", %.0f MB/s against %.0f", Speed(mb, f.real, "Load"),
+                "%8zu rows, %.1f MB: load %.2fx pugixml's parse (processor time, one thread)", rows,
+                mb, Ratio(f.cpu, "Load1T", "ParsePugixml"));
+            std::printf("; speed against one thread (wall):");
+            for (const size_t threads : kThreadCounts) {
+                const std::string name = "Load" + std::to_string(threads) + "T";
+                std::printf(" %zu: %.2fx", threads, Ratio(f.real, "Load1T", name));
+            }
+            std::printf("; %.0f MB/s on %zu threads, %.0f on one, pugixml %.0f",
+                        Speed(mb, f.real, "Load"), ReadThreads::For(0), Speed(mb, f.real, "Load1T"),
                         Speed(mb, f.real, "ParsePugixml"));
-            std::printf("; rows hold %.2f and the load peaks at %.2f bytes a file byte\n",
-                        Get(f.counters, "Load.memory_per_file_byte"),
-                        Get(f.counters, "Load.peak_per_file_byte"));
+            std::printf(
+                "; rows hold %.2f and the load peaks at %.2f bytes a file byte (%.2f on one "
+                "thread)\n",
+                Get(f.counters, "Load.memory_per_file_byte"),
+                Get(f.counters, "Load.peak_per_file_byte"),
+                Get(f.counters, "Load1T.peak_per_file_byte"));
         }
     }
 
@@ -237,6 +272,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const size_t threads : kThreadCounts) {
+        benchmark::RegisterBenchmark(("Load" + std::to_string(threads) + "T").c_str(), LoadWith,
+                                     threads)
+            ->Apply(LoadSizes)
+            ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the recordset XML reader and to the cutting of data sections
 // into runs. Reading rows straight from the text must agree with the XML parser reading the
 // whole document: both load or both refuse, and what loads saves to the same bytes. Reading
-// with two threads and taking the input in as it is read, in windows just larger than the
-// document's head (tried here on every input), must give exactly what one thread gives from
-// the whole text, the error included. Whatever
+// with the data section cut into runs for several threads (two to eight, by the input's size)
+// and taking the input in as it is read, in windows just larger than the document's head
+// (tried here on every input), must give exactly what one thread gives from the whole text,
+// the error included. Whatever
 // loads must save, load again, and save to the same bytes: the writer's output is a fixed
 // point of load-and-save. Every table of vector kernels the processor can run must find in
 // the input what the portable one finds (the loads use the table PEDIDOS_SIMD forces, so CI
@@ -84,25 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Rowset rowset;
     Rowset parsed;
-    Rowset twoThreads;
+    Rowset severalThreads;
     const AdoResult one = RowsetReader::Load(bytes, rowset);
     const size_t head = bytes.find("<rs:data>");
-    ReadOptions everyThread;
-    everyThread.TwoThreadsFrom = 0;
-    everyThread.ReadAhead = head == std::string_view::npos ? 64 : head + 32;
-    const AdoResult two = RowsetReader::Load(bytes, twoThreads, everyThread);
+    ReadOptions runs;
+    runs.ThreadsFrom = 0;
+    runs.Threads = 2 + size % 7;
+    runs.ReadAhead = head == std::string_view::npos ? 64 : head + 32;
+    const AdoResult several = RowsetReader::Load(bytes, severalThreads, runs);
     const bool loaded = one.Ok();
-    if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok() || two.Ok() != loaded ||
-        two.Detail != one.Detail) {
+    if (loaded != RowsetReader::LoadByParser(bytes, parsed).Ok() || several.Ok() != loaded ||
+        several.Detail != one.Detail) {
         __builtin_trap();
     }
     if (!loaded) {
         return 0;
     }
-    std::string fromTwo;
+    std::string fromSeveral;
     std::string fromOne;
-    if (RowsetWriter::Save(twoThreads, fromTwo).Ok() != RowsetWriter::Save(rowset, fromOne).Ok() ||
-        fromTwo != fromOne) {
+    if (RowsetWriter::Save(severalThreads, fromSeveral).Ok() !=
+            RowsetWriter::Save(rowset, fromOne).Ok() ||
+        fromSeveral != fromOne) {
         __builtin_trap();
     }
     std::string first;

@@ -1,6 +1,6 @@
-// A large data section is read by two threads, and a large input taken in as it is read; the
-// result must be what one thread reads from the whole text, errors and their places included,
-// whatever the second thread or the reading ahead meets.
+// A large data section is cut into runs that several threads read, and a large input taken in
+// as it is read; the result must be what one thread reads from the whole text, errors and
+// their places included, whatever a later run or the reading ahead meets.
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,29 @@
 
 namespace {
 
-constexpr size_t kTwoThreadsFrom = ReadOptions().TwoThreadsFrom;
+constexpr size_t kThreadsFrom = ReadOptions().ThreadsFrom;
 
 struct Outcome {
     std::string Text;
-    size_t FromSecondThread = 0;
+    size_t OtherRuns = 0;
+    size_t FromOtherThreads = 0;
     bool AsItWent = false;
 };
 
-// Saved bytes, or the error; with `twoThreadsFrom` 0 every input is tried with two threads.
-Outcome Read(const std::string& bytes, size_t twoThreadsFrom,
-             size_t readAhead = ReadOptions().ReadAhead) {
+// Saved bytes, or the error; with `threadsFrom` 0 every input is tried with `threads` threads.
+Outcome Read(const std::string& bytes, size_t threadsFrom,
+             size_t readAhead = ReadOptions().ReadAhead, size_t threads = 2) {
     Rowset rowset;
     ReadTrace trace;
-    const AdoResult r = RowsetReader::Load(bytes, rowset, {twoThreadsFrom, readAhead, &trace});
+    ReadOptions options;
+    options.ThreadsFrom = threadsFrom;
+    options.Threads = threads;
+    options.ReadAhead = readAhead;
+    options.Trace = &trace;
+    const AdoResult r = RowsetReader::Load(bytes, rowset, options);
     Outcome outcome;
-    outcome.FromSecondThread = trace.RowsFromSecondThread;
+    outcome.OtherRuns = trace.OtherRuns;
+    outcome.FromOtherThreads = trace.RowsFromOtherThreads;
     outcome.AsItWent = trace.AsItWent;
     if (!r) {
         outcome.Text = "error: " + r.Description + " / " + r.Detail;
@@ -84,7 +91,7 @@ struct Case {
     bool works;
 };
 
-TEST(TwoThreads, ReadWhatOneThreadReads) {
+TEST(Threads, ReadWhatOneThreadReads) {
     const Case cases[] = {
         {"plain rows", Rows(0, 2000), true},
         {"one group of inserted rows",
@@ -116,8 +123,9 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
          Rows(0, 1500) + "\t<z:row ID='-5' Name='\xC3\x28'/>\n" + Rows(1500, 2000), false},
         {"text that is not UTF-8 in the first half",
          Rows(0, 100) + "\t<z:row ID='-6' Name='\xE2\x82'/>\n" + Rows(100, 2000), false},
-        // The first thread cannot stop at the second's start inside a comment: one thread
-        // reads the section again.
+        // The first thread cannot stop at a later run's start inside a comment or a value:
+        // one thread reads the section again. (Both span the middle and a guess of seven
+        // runs.)
         {"rows inside a comment across the middle",
          Rows(0, 400) + "<!--\n" + Rows(0, 800) + "-->\n" + Rows(400, 800), false},
         {"rows inside a comment across the middle, a bad value after it",
@@ -131,19 +139,27 @@ TEST(TwoThreads, ReadWhatOneThreadReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Document(c.content);
-        const Outcome one = Read(bytes, kTwoThreadsFrom);
-        EXPECT_EQ(one.FromSecondThread, 0u);
-        const Outcome two = Read(bytes, 0);
-        EXPECT_EQ(two.Text, one.Text);
-        EXPECT_EQ(two.FromSecondThread > 0, c.works);
+        const Outcome one = Read(bytes, kThreadsFrom);
+        EXPECT_EQ(one.OtherRuns, 0u);
+        EXPECT_EQ(one.FromOtherThreads, 0u);
+        for (const size_t threads : {2, 7}) {
+            SCOPED_TRACE(threads);
+            const Outcome several = Read(bytes, 0, ReadOptions().ReadAhead, threads);
+            EXPECT_EQ(several.Text, one.Text);
+            EXPECT_EQ(several.FromOtherThreads > 0, c.works);
+        }
     }
+    // Plain rows are cut into as many runs as there are threads.
+    const std::string plain = Document(Rows(0, 2000));
+    EXPECT_EQ(Read(plain, 0, ReadOptions().ReadAhead, 7).OtherRuns, 6u);
+    EXPECT_EQ(Read(plain, 0, ReadOptions().ReadAhead, 1).OtherRuns, 0u);
 }
 
 // A large text is given back as it is read, a few megabytes behind the row being read: a
 // fault past that is still placed by its line and column, a group whose start tag was given
 // back still ends where it should, and markup the scan gives up on late is parsed whole from
-// text read again, one thread or two, as the parser reads them.
-TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
+// text read again, one thread or several, as the parser reads them.
+TEST(Threads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
     // About 12 MB, so that text is given back, a stretch at a time, well before the last rows.
     constexpr size_t kRows = 240000;
     const std::string bad = "\t<z:row ID='1' Amount='x'/>\n";
@@ -157,9 +173,9 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         // given back read again first.
         Rows(0, kRows) + "\t</z:row>\n",
         Rows(0, kRows) + "\t<!-- a comment -->\n" + Rows(0, 10),
-        // A comment from before the middle to well past it: the second thread reads and gives
-        // back more than a stretch of the rows inside it before the first finds the comment,
-        // which one thread then reads again from text read again.
+        // A comment from before the middle to well past it: later runs read and give back
+        // more than a stretch of the rows inside it before the first finds the comment, which
+        // one thread then reads again from text read again.
         Rows(0, 60000) + "<!--\n" + Rows(0, 2 * kRows) + "-->\n" + Rows(0, 10) + bad,
     };
     for (const std::string& content : cases) {
@@ -173,8 +189,10 @@ TEST(TwoThreads, TextGivenBackLeavesPlacesAndGroupsAsTheParserHasThem) {
         } else {
             expected = "error: " + p.Description + " / " + p.Detail;
         }
-        EXPECT_EQ(Read(bytes, kTwoThreadsFrom).Text, expected);
-        EXPECT_EQ(Read(bytes, 0).Text, expected);
+        EXPECT_EQ(Read(bytes, kThreadsFrom).Text, expected);
+        for (const size_t threads : {2, 5}) {
+            EXPECT_EQ(Read(bytes, 0, ReadOptions().ReadAhead, threads).Text, expected) << threads;
+        }
         // A file's text is read again from the file.
         const TempFolder folder;
         Rowset fromFile;
@@ -227,16 +245,16 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Document(c.content);
-        const Outcome whole = Read(bytes, kTwoThreadsFrom, bytes.size());
+        const Outcome whole = Read(bytes, kThreadsFrom, bytes.size());
         EXPECT_FALSE(whole.AsItWent);
         for (size_t window = 1024; window < 1032; ++window) {
             SCOPED_TRACE(window);
-            const Outcome one = Read(bytes, kTwoThreadsFrom, window);
+            const Outcome one = Read(bytes, kThreadsFrom, window);
             EXPECT_EQ(one.Text, whole.Text);
             EXPECT_EQ(one.AsItWent, c.works);
-            const Outcome two = Read(bytes, 0, window);
-            EXPECT_EQ(two.Text, whole.Text);
-            EXPECT_EQ(two.AsItWent, c.works);
+            const Outcome several = Read(bytes, 0, window, 3);
+            EXPECT_EQ(several.Text, whole.Text);
+            EXPECT_EQ(several.AsItWent, c.works);
         }
     }
     // A file is read as it goes too.
@@ -251,7 +269,7 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
     EXPECT_TRUE(trace.AsItWent);
     std::string saved;
     ASSERT_TRUE(RowsetWriter::Save(fromFile, saved).Ok());
-    EXPECT_EQ(saved, Read(bytes, kTwoThreadsFrom, bytes.size()).Text);
+    EXPECT_EQ(saved, Read(bytes, kThreadsFrom, bytes.size()).Text);
 }
 
 // Text read as it goes is filled into the pages given back behind the readers (moved, not
@@ -261,11 +279,11 @@ TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
     // Some 26 MB in rows of every UTF-8 length: a dozen huge pages, or half as many a thread.
     const std::string bytes = Document(WideRows(0, 200000) + Rows(0, 300000));
     ASSERT_GT(bytes.size(), size_t{24} << 20);
-    const std::string whole = Read(bytes, kTwoThreadsFrom, bytes.size()).Text;
-    for (const size_t twoThreadsFrom : {static_cast<size_t>(-1), kTwoThreadsFrom}) {
-        SCOPED_TRACE(twoThreadsFrom);
+    const std::string whole = Read(bytes, kThreadsFrom, bytes.size()).Text;
+    for (const size_t threads : {1, 2}) {
+        SCOPED_TRACE(threads);
         const size_t moved = HugePagesMoved();
-        const Outcome read = Read(bytes, twoThreadsFrom);
+        const Outcome read = Read(bytes, kThreadsFrom, ReadOptions().ReadAhead, threads);
         EXPECT_TRUE(read.AsItWent);
         EXPECT_EQ(read.Text, whole);
         EXPECT_GT(HugePagesMoved(), moved);
@@ -276,6 +294,7 @@ TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
     Rowset fromFile;
     ReadTrace trace;
     ReadOptions options;
+    options.Threads = 2;
     options.Trace = &trace;
     ASSERT_TRUE(RowsetReader::LoadFile(folder.Write("large.xml", bytes), fromFile, options).Ok());
     EXPECT_TRUE(trace.AsItWent);
@@ -287,7 +306,7 @@ TEST(ReadAhead, FillsPagesGivenBackBehindTheReaders) {
 
 // A row that declares a namespace of its own sends the data section to the parser, which
 // must see it wherever the two threads that check the text cut it.
-TEST(TwoThreads, FindANamespaceDeclaredInTheDataWhereverTheCheckCutsTheText) {
+TEST(Threads, FindANamespaceDeclaredInTheDataWhereverTheCheckCutsTheText) {
     const std::string row = "<q:row xmlns:q='#RowsetSchema' ID='-7'/>\n";
     const std::string after = Rows(0, 100);
     const std::string empty = Document("");
@@ -306,11 +325,11 @@ TEST(TwoThreads, FindANamespaceDeclaredInTheDataWhereverTheCheckCutsTheText) {
         ASSERT_TRUE(RowsetWriter::Save(parsed, expected).Ok());
         ASSERT_NE(expected.find("ID='-7'"), std::string::npos);
         EXPECT_EQ(Read(bytes, 0).Text, expected);
-        EXPECT_EQ(Read(bytes, kTwoThreadsFrom).Text, expected);
+        EXPECT_EQ(Read(bytes, kThreadsFrom).Text, expected);
     }
 }
 
-TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
+TEST(Threads, ReadEveryFixtureAsOneThreadDoes) {
     size_t files = 0;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(testsupport::AdoFixture(""))) {
@@ -319,7 +338,9 @@ TEST(TwoThreads, ReadEveryFixtureAsOneThreadDoes) {
         }
         SCOPED_TRACE(entry.path().string());
         const std::string bytes = testsupport::ReadAll(entry.path());
-        EXPECT_EQ(Read(bytes, 0).Text, Read(bytes, kTwoThreadsFrom).Text);
+        const std::string one = Read(bytes, kThreadsFrom).Text;
+        EXPECT_EQ(Read(bytes, 0).Text, one);
+        EXPECT_EQ(Read(bytes, 0, ReadOptions().ReadAhead, 6).Text, one);
         ++files;
     }
     EXPECT_GT(files, 100u) << "the fixtures were found";
