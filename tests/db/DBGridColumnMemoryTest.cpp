@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 
 #include <QFile>
 #include <QHeaderView>
@@ -143,6 +144,20 @@ TEST_F(GridColumnMemoryTest, TheDraggedOrderComesBackForTheSameStructureOnly) {
                         {"Precio", adCurrency, 8}},
                        {{"1", "2", "3", "4"}}));
     EXPECT_EQ(Shown(*window.grid), (std::vector<int>{0, 1, 2, 3}));
+    // And so does one with fewer or more fields.
+    for (const auto& fields : {std::vector<FieldSpec>{{"A", adInteger, 4}, {"B", adInteger, 4}},
+                               std::vector<FieldSpec>{{"A", adInteger, 4},
+                                                      {"B", adInteger, 4},
+                                                      {"C", adInteger, 4},
+                                                      {"D", adInteger, 4},
+                                                      {"E", adInteger, 4},
+                                                      {"F", adInteger, 4}}}) {
+        Titles()->moveSection(0, 1);
+        Show(MakeRecordset(fields, {}));
+        std::vector<int> identity(fields.size());
+        std::iota(identity.begin(), identity.end(), 0);
+        EXPECT_EQ(Shown(*window.grid), identity) << fields.size() << " fields";
+    }
 }
 
 TEST_F(GridColumnMemoryTest, ABrokenOrderIsReadAsNoLayoutAndAMissingOneAsTheStructuresOrder) {
