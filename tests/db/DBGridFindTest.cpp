@@ -167,7 +167,9 @@ TEST_F(GridFind, TheFilterShowsOnlyTheRowsHoldingTheTextAndLeavesTheRecordsetAlo
     const std::string before = Posted();
     Find("Rechazado");
     Filter();
-    EXPECT_EQ(ShownRows(), (std::vector<int>{0, 1, 4})) << "the rows holding it, and the current";
+    EXPECT_EQ(ShownRows(), (std::vector<int>{1, 4}))
+        << "only the rows holding it: the current row went to the next of them";
+    EXPECT_EQ(CurrentRow(), 1);
     EXPECT_EQ(Cell(1, 1), "Rechazado");
     EXPECT_EQ(Cell(4, 2), "Supera el crédito");
     EXPECT_EQ(Cell(2, 1), "(not shown)");
@@ -176,8 +178,6 @@ TEST_F(GridFind, TheFilterShowsOnlyTheRowsHoldingTheTextAndLeavesTheRecordsetAlo
 
     // Moving keys go through the rows shown.
     window.grid->setFocus();
-    Key(Qt::Key_Down);
-    EXPECT_EQ(CurrentRow(), 1);
     Key(Qt::Key_Down);
     EXPECT_EQ(CurrentRow(), 4);
     Key(Qt::Key_Up);
@@ -194,17 +194,36 @@ TEST_F(GridFind, TheFilterShowsOnlyTheRowsHoldingTheTextAndLeavesTheRecordsetAlo
     EXPECT_EQ(Posted(), before);
 }
 
+TEST_F(GridFind, TheFilterKeepsARowBeingTypedAndTakesTheRowBeforeWhenNoneFollows) {
+    Show(MakeResults());
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Find("Rechazado");
+    Filter();
+    EXPECT_EQ(ShownRows(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(CurrentRow(), 4);
+
+    Bar()->FilterBox()->setChecked(false);
+    window.grid->setFocus();
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Type("9");  // the row is being typed
+    Filter();
+    EXPECT_EQ(ShownRows(), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(CurrentRow(), 0);
+    EXPECT_EQ(ds.State(), dsEdit);
+}
+
 TEST_F(GridFind, TabGoesBetweenTheTextAndTheSwitchAndNeverMovesTheCell) {
     Show(MakeResults());
+    ds.MoveTo(1);
     Find("Rechazado");
     Key(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Bar()->FilterBox());
     Key(Qt::Key_Space);
     EXPECT_TRUE(Bar()->FilterOn());
-    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Rows(), 2);
     Key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), Bar()->TextEdit());
-    EXPECT_EQ(At(), std::make_pair(0, 0));
+    EXPECT_EQ(At(), std::make_pair(1, 0));
 }
 
 TEST_F(GridFind, ANewBindingWhileFilteredShowsItsOwnMatchingRows) {
@@ -235,7 +254,7 @@ TEST_F(GridFind, ClosingTheBarShowsEveryRow) {
     Show(MakeResults());
     Find("Rechazado");
     Filter();
-    ASSERT_EQ(Rows(), 3);
+    ASSERT_EQ(Rows(), 2);
     Key(Qt::Key_Escape);
     EXPECT_EQ(Rows(), 6);
     EXPECT_EQ(Cell(2, 1), "Aceptado");
@@ -290,8 +309,9 @@ TEST_F(GridFind, APasteOverSeveralRowsIsRefusedWhileFiltered) {
     EXPECT_NE(boxes.Texts()[0].find("filtro"), std::string::npos);
     QGuiApplication::clipboard()->setText("Anulado");
     Key(Qt::Key_V, Qt::ControlModifier);
-    Key(Qt::Key_Up);
-    EXPECT_EQ(Posted().substr(0, 10), "1|Anulado|") << "one cell pastes as typing would";
+    Key(Qt::Key_Down);
+    EXPECT_NE(Posted().find("\n2|Anulado|"), std::string::npos)
+        << "one cell pastes as typing would";
 }
 
 }  // namespace
