@@ -17,6 +17,7 @@
 #include "db/DataSource.h"
 #include "db/GridClipboard.h"
 #include "db/GridColumnMemory.h"
+#include "db/GridIndicator.h"
 #include "db/GridUndo.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
@@ -82,8 +83,21 @@ class TDBGrid::GridLink : public TDataLink {
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<GridLink>(*this)) {
     undo_ = std::make_unique<GridUndo>();
+    // Before the model, so no header ever keeps an item per row.
+    auto* indicator = new GridIndicator(this);
+    indicator->topRow = [this] { return TopRow(); };
+    setVerticalHeader(indicator);
     model_ = new DataSetModel(*link_, this);
     setModel(model_);
+    // The table view hears of rows that come and go from its vertical header, which keeps
+    // none here: the rows' range follows the model.
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(model_, rowsChanged, this, [this] {
+            UpdateRowRange();
+            scheduleDelayedItemsLayout();
+        });
+    }
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateRowRange(); });
     auto* delegate = new CellDelegate(this);
     delegate->makeEditor = [this](QWidget* parent, const QModelIndex& index) {
         return MakeEditor(parent, index);
@@ -106,13 +120,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), link_(std::make_unique<G
     // The current row is the data set's: header clicks must not select rows or columns.
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setSectionsClickable(false);
-    verticalHeader()->setHighlightSections(false);
-    // Every row the same height, so the header keeps no more than its one small entry a row.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 6);
+    // Every row the same height (DBGridRows.cpp).
+    indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+    indicator->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 6);
     setAutoScroll(false);
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
@@ -210,8 +220,7 @@ int TDBGrid::SelectedRow() const {
 }
 
 int TDBGrid::FullRows() const {
-    int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    return std::max(1, viewport()->height() / rowHeight);
+    return std::max(1, viewport()->height() / RowHeight());
 }
 
 void TDBGrid::SizeColumns() {

@@ -92,6 +92,10 @@ class TDBGrid : public QTableView {
     // The field of the current cell (its column).
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
+    // Rows by their place on screen (DBGridRows.cpp): every row is as tall as the next.
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // The selected block, by the model's rows (the data set's rows unless a filter leaves
     // some out: Model().DataRow maps them) and by the columns' positions as shown
     // (ShownOrder() maps them to fields); the current cell alone when nothing more is
@@ -130,6 +134,12 @@ class TDBGrid : public QTableView {
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    int verticalOffset() const override;
+    void scrollContentsBy(int dx, int dy) override;
+    QSize viewportSizeHint() const override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -225,6 +235,17 @@ class TDBGrid : public QTableView {
     void RememberColumns();
     void RecallColumns();
 
+    // The rows on screen (DBGridRows.cpp): the first one shown, the one height of them all,
+    // a row's top in the viewport and the row at a height (-1 below the last).
+    int TopRow() const;
+    int RowHeight() const;
+    int RowY(int row) const;
+    int RowAtY(int y) const;
+    // The vertical scroll bar's range, a row a step, for the rows and the viewport now.
+    void UpdateRowRange();
+    void FitColumnRange();
+    void DrawCell(QPainter& painter, QStyleOptionViewItem option, const QModelIndex& index) const;
+
     void SyncCurrent();
     // Rows that show whole in the viewport (at least 1).
     int FullRows() const;
@@ -244,6 +265,7 @@ class TDBGrid : public QTableView {
     int extentRow_ = 0;
     int extentColumn_ = 0;
     bool dragging_ = false;
+    QPersistentModelIndex hover_;
     QMetaObject::Connection focusConnection_;
     GridFindBar* findBar_ = nullptr;
     QLabel* statusLine_ = nullptr;

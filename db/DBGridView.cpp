@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,18 @@ QString TDBGrid::CutOffText(const QPoint& at) const {
 }
 
 bool TDBGrid::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            // Before the table view repaints the cells it left and entered.
+            hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::HoverLeave:
+            hover_ = QPersistentModelIndex();
+            break;
+        default:
+            break;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = CutOffText(help->pos());
@@ -178,22 +191,6 @@ bool TDBGrid::viewportEvent(QEvent* event) {
 
 // --- The bars under the rows ---------------------------------------------------------------
 
-void TDBGrid::updateGeometries() {
-    if (placingBars_ || !statusLine_) {
-        // Nested, from the margins set below: the outer call finishes the layout.
-        if (!statusLine_) {
-            QTableView::updateGeometries();
-        }
-        return;
-    }
-    placingBars_ = true;
-    // The table view sets the margins for its titles and indicator column, and lays the
-    // headers and the scroll bars out for the viewport that leaves.
-    QTableView::updateGeometries();
-    PlaceBars();
-    placingBars_ = false;
-}
-
 void TDBGrid::PlaceBars() {
     // The bars take the bottom of the grid's frame, below the rows and above the
     // horizontal scroll bar, so the grid keeps the place and size its window gives it.
@@ -209,10 +206,7 @@ void TDBGrid::PlaceBars() {
     // The indicator column and the vertical scroll bar again, for the shorter viewport.
     verticalHeader()->setGeometry(rows.left() - margins.left(), rows.top(), margins.left(),
                                   rows.height());
-    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    const int fit = std::max(1, rows.height() / rowHeight);
-    verticalScrollBar()->setPageStep(fit);
-    verticalScrollBar()->setRange(0, std::max(0, model_->rowCount() - fit));
+    UpdateRowRange();
 }
 
 void TDBGrid::UpdateStatusLine() {

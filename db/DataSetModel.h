@@ -1,6 +1,7 @@
 #pragma once
 // The table model behind a TDBGrid: one column per field of the data set, in field order,
-// titled with the field's name, and the row indicator in the vertical header.
+// titled with the field's name, and the row indicator's marks as its vertical header data
+// (painted by GridIndicator).
 //
 // The model holds every row the data set shows (the posted rows and a row being inserted,
 // or the one blank row an open, empty data set shows to type into), so Qt's scrolling,

@@ -1,10 +1,10 @@
 // What a grid costs over a million rows against ten: binding the recordset and painting the
 // grid for the first time, and Ctrl+End to the last row and painting there. The grid reads
 // only the rows it paints, so the costs should be close; the program prints the ratios
-// (target: within 2x of the ten-row case), the grid's own memory beyond the recordset per
-// row at a million rows (target: under 16 bytes), and the time of a paste of 10,000 rows of
-// 6 columns (target: under 2 s). Over a million rows it also times a find that reads every
-// cell (the text is in the last one), the filter that matches every row, and the status
+// (target: within 1.2x of the ten-row case for binding, 2x for Ctrl+End), the grid's own memory
+// beyond the recordset per row at a million rows (target: under 16 bytes), and the time of a paste
+// of 10,000 rows of 6 columns (target: under 2 s). Over a million rows it also times a find that
+// reads every cell (the text is in the last one), the filter that matches every row, and the status
 // line's count and sum over a block of a million numbers.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BindAndShow", " (target: within 2x)");
+    PrintRatio(reporter, "BindAndShow", " (target: within 1.2x)");
     PrintRatio(reporter, "CtrlEnd", " (target: within 2x)");
     auto paste = reporter.times.find("Paste10000Rows/iterations:3");
     if (paste != reporter.times.end()) {
