@@ -11,6 +11,7 @@
 #include "ado/xml/XmlOutput.h"
 #include "base/AtomicFile.h"
 #include "base/Text.h"
+#include "base/WorkerPool.h"
 
 namespace {
 
@@ -106,15 +107,15 @@ enum class RowKind {
 
 class Writer {
   public:
-    explicit Writer(XmlOutput& out, size_t twoThreadsFromRows = RowsetWriter::kTwoThreadsFromRows)
-        : out_(out), twoThreadsFromRows_(twoThreadsFromRows) {}
+    explicit Writer(XmlOutput& out, const SaveOptions& options = {})
+        : out_(out), options_(options) {}
 
     AdoResult Write(const Rowset& rowset);
     // The stored rows [from, to) of a rowset without pending changes, as rs:data holds them.
     AdoResult PlainRows(const Rowset& rowset, const Names& names, RowId from, RowId to);
 
   private:
-    AdoResult PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names);
+    AdoResult PlainRowsOnThreads(const Rowset& rowset, const Names& names, unsigned threads);
     void ElementType(const Rowset& rowset, const Names& names, int depth, std::string_view name);
     void AttributeType(const FieldDef& field, const Names& names, size_t column, int depth);
     AdoResult Row(const Rowset& rowset, const Names& names, const RowStore& store, RowId record,
@@ -125,7 +126,7 @@ class Writer {
                int continuation);
 
     XmlOutput& out_;
-    size_t twoThreadsFromRows_;
+    SaveOptions options_;
     char number_[ValueFormat::kBufferSize];
     std::string text_;
     std::string forced_;
@@ -344,15 +345,12 @@ AdoResult Writer::Row(const Rowset& rowset, const Names& names, const RowStore& 
     return AdoResult::Success();
 }
 
-// Rows a chunk of the two-thread save holds: about a megabyte of order rows, large enough
-// that handing chunks over costs nothing next to formatting them.
-constexpr RowId kChunkRows = 4096;
-
 // One thread's writer of chunks: its own counts and scratch, its output written straight
 // into the block of the chunk it is given.
 struct ChunkWriter {
     XmlOutput out{[](const char*, size_t) { return true; }, false};
     Writer writer{out};
+    // The first chunk in order this thread failed, which may not be the last it took.
     AdoResult failure;
     size_t failedChunk = SIZE_MAX;
 };
@@ -370,14 +368,15 @@ AdoResult Writer::PlainRows(const Rowset& rowset, const Names& names, RowId from
     return AdoResult::Success();
 }
 
-AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names) {
+AdoResult Writer::PlainRowsOnThreads(const Rowset& rowset, const Names& names, unsigned threads) {
     const size_t stored = rowset.StoredCount();
-    const size_t chunks = (stored + kChunkRows - 1) / kChunkRows;
-    ChunkWriter writers[2];
+    const size_t chunkRows = std::max<size_t>(1, options_.ChunkRows);
+    const size_t chunks = (stored + chunkRows - 1) / chunkRows;
+    std::vector<ChunkWriter> writers(threads);
     const auto format = [&](size_t chunk, unsigned thread, OutputBlock& bytes) {
         ChunkWriter& w = writers[thread];
-        const auto from = static_cast<RowId>(chunk * kChunkRows);
-        const auto to = static_cast<RowId>(std::min(stored, (chunk + 1) * kChunkRows));
+        const auto from = static_cast<RowId>(chunk * chunkRows);
+        const auto to = static_cast<RowId>(std::min(stored, (chunk + 1) * chunkRows));
         AdoResult r;
         try {
             w.out.WriteInto(bytes);
@@ -387,8 +386,10 @@ AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names
             r = AdoResult::OutOfMemory("the document does not fit in memory");
         }
         if (!r) {
-            w.failure = std::move(r);
-            w.failedChunk = chunk;
+            if (chunk < w.failedChunk) {
+                w.failure = std::move(r);
+                w.failedChunk = chunk;
+            }
             return false;
         }
         return true;
@@ -397,7 +398,7 @@ AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names
         out_.Pass(bytes);
         return !out_.Failed();
     };
-    const size_t delivered = OrderedChunks::Run(chunks, format, deliver);
+    const size_t delivered = OrderedChunks::Run(chunks, threads, format, deliver);
     for (ChunkWriter& w : writers) {
         // The first chunk in order that failed decides, as it would on one thread.
         if (w.failedChunk == delivered) {
@@ -406,6 +407,20 @@ AdoResult Writer::PlainRowsOnTwoThreads(const Rowset& rowset, const Names& names
     }
     // Everything went out, or the destination refused it, which the caller learns from it.
     return AdoResult::Success();
+}
+
+// The threads a plain save of `stored` rows is formatted on: none of its own below the
+// threshold, else the cores to use, no more than there are chunks.
+unsigned FormattingThreads(const SaveOptions& options, size_t stored) {
+    if (stored < options.ThreadsFromRows) {
+        return 0;
+    }
+    const size_t wanted = options.Threads != 0
+                              ? options.Threads
+                              : std::min<size_t>(WorkerPool::Cores(), SaveOptions::kMaxThreads);
+    const size_t chunks = (stored + std::max<size_t>(1, options.ChunkRows) - 1) /
+                          std::max<size_t>(1, options.ChunkRows);
+    return static_cast<unsigned>(std::max<size_t>(1, std::min(wanted, chunks)));
 }
 
 AdoResult Writer::Write(const Rowset& rowset) {
@@ -424,9 +439,9 @@ AdoResult Writer::Write(const Rowset& rowset) {
 
     const RowStore& current = rowset.Current();
     const size_t stored = rowset.StoredCount();
-    if (!hierarchical && !rowset.HasPendingChanges() && !out_.CountsUtf16() &&
-        stored >= twoThreadsFromRows_) {
-        if (AdoResult r = PlainRowsOnTwoThreads(rowset, *names); !r) {
+    const unsigned threads = FormattingThreads(options_, stored);
+    if (!hierarchical && !rowset.HasPendingChanges() && !out_.CountsUtf16() && threads != 0) {
+        if (AdoResult r = PlainRowsOnThreads(rowset, *names, threads); !r) {
             return r;
         }
         out_.Raw("</rs:data>\r\n</xml>");
@@ -520,7 +535,7 @@ std::string ToUtf16(std::string_view utf8, bool bigEndian) {
 // The document in UTF-8, appended straight to `out`; a failure takes back what was
 // appended. `utf16Counting`: wrap lines as the UTF-16 form of the document needs.
 AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting,
-                    size_t twoThreadsFromRows) {
+                    const SaveOptions& options) {
     const size_t before = out.size();
     XmlOutput output(
         [&out](const char* data, size_t size) {
@@ -528,7 +543,7 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting,
             return true;
         },
         utf16Counting);
-    Writer writer(output, twoThreadsFromRows);
+    Writer writer(output, options);
     AdoResult r;
     try {
         r = writer.Write(rowset);
@@ -547,22 +562,22 @@ AdoResult WriteUtf8(const Rowset& rowset, std::string& out, bool utf16Counting,
 }  // namespace
 
 AdoResult RowsetWriter::Save(const Rowset& rowset, std::string& out, XmlEncoding encoding,
-                             size_t twoThreadsFromRows) try {
+                             const SaveOptions& options) try {
     if (encoding != XmlEncoding::Utf8) {
         std::string document;
-        if (AdoResult r = WriteUtf8(rowset, document, true, twoThreadsFromRows); !r) {
+        if (AdoResult r = WriteUtf8(rowset, document, true, options); !r) {
             return r;
         }
         out.append(ToUtf16(document, encoding == XmlEncoding::Utf16BE));
         return AdoResult::Success();
     }
-    return WriteUtf8(rowset, out, false, twoThreadsFromRows);
+    return WriteUtf8(rowset, out, false, options);
 } catch (const std::bad_alloc&) {
     return AdoResult::OutOfMemory("the document does not fit in memory");
 }
 
 AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
-                                 XmlEncoding encoding) try {
+                                 XmlEncoding encoding, const SaveOptions& options) try {
     AtomicFile file;
     if (!file.Open(path)) {
         return AdoResult::Failure(file.LastFault() == AtomicFile::Fault::NotWritable
@@ -576,7 +591,7 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
     };
     if (encoding != XmlEncoding::Utf8) {
         std::string document;
-        if (AdoResult r = Save(rowset, document, encoding); !r) {
+        if (AdoResult r = Save(rowset, document, encoding, options); !r) {
             return r;
         }
         file.Write(document.data(), document.size());
@@ -584,7 +599,7 @@ AdoResult RowsetWriter::SaveFile(const Rowset& rowset, const std::string& path,
     }
     XmlOutput output([&file](const char* data, size_t size) { return file.Write(data, size); },
                      false);
-    Writer writer(output);
+    Writer writer(output, options);
     if (AdoResult r = writer.Write(rowset); !r) {
         return r;
     }

@@ -16,6 +16,7 @@
 
 #include "ado/model/AdoResult.h"
 #include "ado/model/Rowset.h"
+#include "ado/xml/SaveOptions.h"
 
 enum class XmlEncoding {
     // What Save writes to a file: UTF-8, no byte-order mark.
@@ -28,17 +29,15 @@ enum class XmlEncoding {
 
 class RowsetWriter {
   public:
-    // From this many stored rows a UTF-8 document without pending changes is formatted on
-    // two threads, in chunks handed on in order; the bytes are the same either way.
-    static constexpr size_t kTwoThreadsFromRows = 16384;
-
-    // Appends the document to `out`; `out` is unchanged on failure. `twoThreadsFromRows` is
-    // for tests that compare both ways of writing.
+    // Appends the document to `out`; `out` is unchanged on failure. A large UTF-8 document
+    // without pending changes is formatted on several threads (see SaveOptions); the caller
+    // waits for it as for one, and the bytes are the same either way.
     static AdoResult Save(const Rowset& rowset, std::string& out,
                           XmlEncoding encoding = XmlEncoding::Utf8,
-                          size_t twoThreadsFromRows = kTwoThreadsFromRows);
+                          const SaveOptions& options = {});
     // Writes the document to `path` atomically (temporary file in the same folder, flushed to
     // disk, renamed over `path`).
     static AdoResult SaveFile(const Rowset& rowset, const std::string& path,
-                              XmlEncoding encoding = XmlEncoding::Utf8);
+                              XmlEncoding encoding = XmlEncoding::Utf8,
+                              const SaveOptions& options = {});
 };

@@ -94,40 +94,70 @@ void OrderLikeRowset(Rowset& rowset, size_t rows) {
     rowset.AcceptChanges();
 }
 
-// A large save goes out in chunks formatted on two threads: the document is the one a single
-// thread writes, for a chunk count that wraps the reused buffers and a last chunk that is
-// short, and for a rowset of a single chunk.
-TEST(WriterTwoThreads, WriteWhatOneThreadWrites) {
-    for (const size_t rows : {size_t{1}, size_t{4096}, size_t{6 * 4096 + 17}}) {
+// One thread's save, and a save of chunks of `chunkRows` on `threads` threads.
+SaveOptions OneThread() {
+    SaveOptions options;
+    options.ThreadsFromRows = SIZE_MAX;
+    return options;
+}
+SaveOptions Threads(unsigned threads, size_t chunkRows) {
+    SaveOptions options;
+    options.Threads = threads;
+    options.ThreadsFromRows = 0;
+    options.ChunkRows = chunkRows;
+    return options;
+}
+
+// A large save goes out in chunks formatted on several threads: the document is the one a
+// single thread writes, for chunk counts that wrap the reused buffers many times, a last chunk
+// that is short, a single chunk, fewer chunks than threads, and the default chunks.
+TEST(WriterThreads, WriteWhatOneThreadWrites) {
+    struct Case {
+        size_t rows;
+        unsigned threads;
+        size_t chunkRows;
+    };
+    for (const Case c : {Case{1, 2, 5}, Case{5, 3, 5}, Case{3 * 7 + 2, 8, 7}, Case{200, 2, 3},
+                         Case{200, 3, 1}, Case{200, 8, 2}, Case{6 * 4096 + 17, 0, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.threads) +
+                     " threads, chunks of " + std::to_string(c.chunkRows));
         Rowset rowset;
-        OrderLikeRowset(rowset, rows);
-        std::string one, two;
-        ASSERT_TRUE(RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, SIZE_MAX).Ok());
-        ASSERT_TRUE(RowsetWriter::Save(rowset, two, XmlEncoding::Utf8, 1).Ok());
-        EXPECT_EQ(one.size(), two.size()) << rows;
-        EXPECT_TRUE(one == two) << rows;
+        OrderLikeRowset(rowset, c.rows);
+        std::string one, many;
+        ASSERT_TRUE(RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, OneThread()).Ok());
+        ASSERT_TRUE(
+            RowsetWriter::Save(rowset, many, XmlEncoding::Utf8, Threads(c.threads, c.chunkRows))
+                .Ok());
+        EXPECT_EQ(one.size(), many.size());
+        EXPECT_TRUE(one == many);
     }
 }
 
 // A value that cannot be saved fails the save as on one thread: the first such row in row
-// order decides, whichever thread met it, and nothing is written.
-TEST(WriterTwoThreads, TheFirstUnsavableRowDecides) {
+// order decides, whichever thread met it and whatever it met after, and nothing is written.
+TEST(WriterThreads, TheFirstUnsavableRowDecides) {
     Rowset rowset;
-    OrderLikeRowset(rowset, 6 * 4096);
+    OrderLikeRowset(rowset, 120);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    // Later in the rows but earlier among the columns, so only row order picks the other.
-    ASSERT_TRUE(rowset.SetValue(RowId{5 * 4096 + 3}, 3, Make(VT_R8, nan).Raw()).Ok());
-    ASSERT_TRUE(
-        rowset.SetValue(RowId{4096 + 9}, 6, Make(VT_R4, static_cast<float>(nan)).Raw()).Ok());
+    // Later in the rows but earlier among the columns, so only row order picks the first;
+    // every chunk after it fails too, so threads meet several failures before any is told.
+    ASSERT_TRUE(rowset.SetValue(RowId{40}, 6, Make(VT_R4, static_cast<float>(nan)).Raw()).Ok());
+    for (RowId row = 41; row < 120; ++row) {
+        ASSERT_TRUE(rowset.SetValue(row, 3, Make(VT_R8, nan).Raw()).Ok());
+    }
     rowset.AcceptChanges();
-    std::string one = "before", two = "before";
-    const AdoResult a = RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, SIZE_MAX);
-    const AdoResult b = RowsetWriter::Save(rowset, two, XmlEncoding::Utf8, 1);
+    std::string one = "before";
+    const AdoResult a = RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, OneThread());
     EXPECT_FALSE(a.Ok());
     EXPECT_NE(a.Detail.find("'Share'"), std::string::npos) << a.Detail;
-    EXPECT_EQ(a.Code, b.Code);
-    EXPECT_EQ(a.Detail, b.Detail);
-    EXPECT_EQ(two, "before");
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::string many = "before";
+        const AdoResult b =
+            RowsetWriter::Save(rowset, many, XmlEncoding::Utf8, Threads(1 + attempt % 8, 1));
+        ASSERT_EQ(a.Code, b.Code) << attempt;
+        ASSERT_EQ(a.Detail, b.Detail) << attempt;
+        ASSERT_EQ(many, "before") << attempt;
+    }
 }
 
 // The escaping goes sixteen and eight bytes at a time: every reserved character at every
