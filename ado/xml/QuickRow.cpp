@@ -81,8 +81,7 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
                          RowStatus status, AdoResult& result) {
     const size_t n = content.size();
     const std::string_view name = rowName_;
-    if (!expected_ || name.empty() || input_.HasNuls() ||
-        content.compare(pos + 1, name.size(), name) != 0) {
+    if (!expected_ || name.empty() || content.compare(pos + 1, name.size(), name) != 0) {
         return false;
     }
     const char* const text = content.data();
@@ -103,10 +102,12 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     RowStore::RecordCells cells = rowset.Current().Cells(row);
     pos = end;
     uint64_t present = 0;
+    // NULs this row holds were marked before it was read (by this thread's check of its text).
+    const bool nuls = input_.HasNuls();
     for (const QuickValue& v : std::span(values, count)) {
         const std::string_view written(text + v.Begin, v.End - v.Begin);
         std::string_view value = written;
-        if (v.Reference && !input_.Value(written, scratch_, value, why_)) {
+        if ((v.Reference || nuls) && !input_.Value(written, scratch_, value, why_, v.Reference)) {
             result = AdoResult::Failure(AdoError::NotARecordset, why_);
             return true;
         }

@@ -297,19 +297,19 @@ size_t XmlInput::CheckStretch(size_t from, size_t to, bool cutAtEnd, size_t* las
     if (end <= from) {
         return from;
     }
-    NulMarks marks;
     size_t xmlns = std::string_view::npos;
-    // CheckRange writes only where it masks a NUL, which fails the check anyway.
-    auto* const bytes = reinterpret_cast<uint8_t*>(text_.get() + begin_);
-    if (CheckRange(bytes, from, end, Text().size(), marks, xmlns) != std::string_view::npos ||
-        marks.Any()) {
+    // The NULs are masked and marked as the whole text's are (by their offsets in text_;
+    // nuls_ takes marks from every thread), so the values that hold them read the same.
+    auto* const bytes = reinterpret_cast<uint8_t*>(text_.get());
+    if (CheckRange(bytes, begin_ + from, begin_ + end, size_, nuls_, xmlns) !=
+        std::string_view::npos) {
         return std::string_view::npos;
     }
     if (xmlns != std::string_view::npos) {
         if (!lastXmlns) {
             return std::string_view::npos;
         }
-        *lastXmlns = begin_ + xmlns;
+        *lastXmlns = xmlns;
     }
     return end;
 }
@@ -391,10 +391,17 @@ size_t XmlInput::MaskNuls(bool validate, size_t twoThreadsFrom) {
 }
 
 size_t XmlInput::MaskRun(uint8_t* text, size_t from, size_t to, size_t size, NulMarks& marks) {
+    // A word at a time while whole words are NULs: values made of them are read as fast as
+    // any other text.
     size_t end = from;
-    while (end < to && text[end] == 0) {
-        text[end++] = kMaskedNul;
+    uint64_t word = 0;
+    while (to - end >= sizeof word && (std::memcpy(&word, text + end, sizeof word), word == 0)) {
+        end += sizeof word;
     }
+    while (end < to && text[end] == 0) {
+        ++end;
+    }
+    std::memset(text + from, kMaskedNul, end - from);
     if (!marks.MarkRange(from, end, size)) {
         throw std::bad_alloc();
     }
@@ -692,14 +699,14 @@ bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::s
 }
 
 bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_view& out,
-                     std::string& why) const {
+                     std::string& why, bool references) const {
     const char* raw = value.data();
     const size_t length = value.size();
     // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
     const size_t offset = nuls_.Any() ? OffsetOf(raw) : std::string_view::npos;
     const size_t base = offset == std::string_view::npos ? 0 : offset + begin_;
     const bool hasNul = offset != std::string_view::npos && nuls_.AnyIn(base, length);
-    const bool hasReference = std::memchr(raw, '&', length) != nullptr;
+    const bool hasReference = references && std::memchr(raw, '&', length) != nullptr;
     if (!hasNul && !hasReference) {
         out = std::string_view(raw, length);
         return true;

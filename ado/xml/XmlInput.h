@@ -69,9 +69,10 @@ class XmlInput {
     // needs replacing, else of `scratch`.
     bool Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
                std::string& why) const;
-    // The same for a value as stored in Text() or in the last copy.
-    bool Value(std::string_view raw, std::string& scratch, std::string_view& out,
-               std::string& why) const;
+    // The same for a value as stored in Text() or in the last copy; `references` false when
+    // the caller knows it holds none.
+    bool Value(std::string_view raw, std::string& scratch, std::string_view& out, std::string& why,
+               bool references = true) const;
 
     // Whether the text held any NUL (else a value without references is its own text).
     bool HasNuls() const { return nuls_.Any(); }
@@ -108,12 +109,12 @@ class XmlInput {
 
     // Reading the text as the readers get to it, so that a large load does not hold its whole
     // input at once: only the text's first and last `window` bytes are fetched from `source`
-    // at first, and each reader fills its stretch ahead of itself (Fill). For text of more
-    // than two windows, UTF-8, that
-    // holds no NUL and declares no namespace past its first window; false, here or from Fill,
-    // for anything else (a UTF-16 byte-order mark, a declared encoding that is not UTF-8, bytes
-    // that are not UTF-8, a NUL, an "xmlns", a source that fails), and the caller then reads
-    // the text whole with Decode, which tells what is wrong. May throw std::bad_alloc.
+    // at first, and each reader fills its stretch ahead of itself (Fill), its NULs masked and
+    // marked as Decode does. For text of more than two windows, UTF-8, that declares no
+    // namespace past its first window; false, here or from Fill, for anything else (a UTF-16
+    // byte-order mark, a declared encoding that is not UTF-8, bytes that are not UTF-8, an
+    // "xmlns", a source that fails), and the caller then reads the text whole with Decode,
+    // which tells what is wrong. May throw std::bad_alloc.
     bool DecodeLazily(size_t size, Refill source, size_t window);
     bool Lazy() const { return lazy_; }
     // The window DecodeLazily was given: how far ahead of itself a reader fills.
@@ -174,10 +175,10 @@ class XmlInput {
         return cursor.Filled >= std::min(cursor.Limit, tailFrom_);
     }
     static void GiveBackKept(Cursor& cursor);
-    // Checks Text()[from, to) of lazily read text, `from` a character's start: UTF-8, no NUL,
-    // and no "xmlns" unless `lastXmlns` takes the last one's offset in text_. With
-    // `cutAtEnd` a character cut at `to` is left for the next stretch. The end checked, or
-    // npos for a fault.
+    // Checks Text()[from, to) of lazily read text, `from` a character's start, masking and
+    // marking its NULs: UTF-8, and no "xmlns" unless `lastXmlns` takes the last one's offset in
+    // text_. With `cutAtEnd` a character cut at `to` is left for the next stretch. The end checked,
+    // or npos for a fault.
     size_t CheckStretch(size_t from, size_t to, bool cutAtEnd, size_t* lastXmlns) const;
     // The first character start at or after Text()[at] (three bytes on at most).
     size_t CharacterAt(size_t at) const;
@@ -190,8 +191,8 @@ class XmlInput {
     size_t size_ = 0;
     // Where the document starts in text_ (after a UTF-8 byte-order mark).
     size_t begin_ = 0;
-    // The bytes of text_ that held NULs.
-    NulMarks nuls_;
+    // The bytes of text_ that held NULs (marked by Fill too, on any reading thread).
+    mutable NulMarks nuls_;
     // The offset in text_ of the last "xmlns" (found by the UTF-8 check), or npos.
     size_t lastXmlns_ = static_cast<size_t>(-1);
     pugi::xml_document document_;

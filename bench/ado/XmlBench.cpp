@@ -3,6 +3,7 @@
 //                 rows, parse freed)
 //   Parse*/N      the same bytes through one XML library alone (pugixml as the reader uses
 //                 it; expat and libxml2 for comparison)
+//   LoadNuls/N, LoadLetters/N  N rows of one text column, values of NULs and of letters
 //   Load1T/N, Load2T/N, Load4T/N, Load8T/N  the same on one, two, four and eight threads
 //                 (Load takes as many as the processor has cores)
 // Load reports bytes of memory held by the loaded rowset per byte of file
@@ -82,17 +83,30 @@ void SetBytes(benchmark::State& state, size_t bytes) {
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// Outside the timing: the heap trimmed and the peak reset, so that a load's peak is its own.
+// The resident size it starts from.
+size_t StartFromTheHeapAsItIs(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    ResetPeak();
+    const size_t resident = StatusBytes("VmRSS");
+    state.ResumeTiming();
+    return resident;
+}
+
+// The peak resident size above `resident`, per byte of a `bytes` long file.
+double PeakAbove(size_t resident, size_t bytes) {
+    const size_t high = StatusBytes("VmHWM");
+    return static_cast<double>(high > resident ? high - resident : 0) / static_cast<double>(bytes);
+}
+
 void LoadWith(benchmark::State& state, size_t threads) {
     const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
     double perByte = 0;
     double peak = 0;
     double processor = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        ResetPeak();
-        const size_t resident = StatusBytes("VmRSS");
-        state.ResumeTiming();
+        const size_t resident = StartFromTheHeapAsItIs(state);
         const size_t before = HeapInUse();
         const double started = ProcessMilliseconds();
         Rowset rowset;
@@ -108,15 +122,63 @@ void LoadWith(benchmark::State& state, size_t threads) {
         }
         processor += ProcessMilliseconds() - started;
         perByte = static_cast<double>(HeapInUse() - before) / static_cast<double>(bytes.size());
-        const size_t high = StatusBytes("VmHWM");
-        peak = static_cast<double>(high > resident ? high - resident : 0) /
-               static_cast<double>(bytes.size());
+        peak = PeakAbove(resident, bytes.size());
         benchmark::DoNotOptimize(rowset.VisibleCount());
     }
     SetBytes(state, bytes.size());
     state.counters["memory_per_file_byte"] = perByte;
     state.counters["peak_per_file_byte"] = peak;
     state.counters["all_threads_ms"] = processor / static_cast<double>(state.iterations());
+}
+
+// A file of `rows` rows of one text column, each value 40 bytes of NULs or of letters.
+const std::string& OneColumn(size_t rows, bool nuls) {
+    static std::map<std::pair<size_t, bool>, std::string> made;
+    std::string& bytes = made[{rows, nuls}];
+    if (bytes.empty()) {
+        bytes =
+            "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+            "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+            "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n\txmlns:z='#RowsetSchema'>\n"
+            "<s:Schema id='RowsetSchema'>\n<s:ElementType name='row' content='eltOnly'>\n"
+            "<s:AttributeType name='Name' rs:number='1' rs:nullable='true'><s:datatype "
+            "dt:type='string' dt:maxLength='255'/></s:AttributeType>\n"
+            "<s:extends type='rs:rowbase'/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+        const std::string row = "\t<z:row Name='" + std::string(40, nuls ? '\0' : 'n') + "'/>\n";
+        for (size_t i = 0; i < rows; ++i) {
+            bytes += row;
+        }
+        bytes += "</rs:data>\n</xml>\n";
+    }
+    return bytes;
+}
+
+// Values of NULs against values of letters in files of the same size, on one thread.
+void LoadOneColumn(benchmark::State& state, bool nuls) {
+    const std::string& bytes = OneColumn(static_cast<size_t>(state.range(0)), nuls);
+    double peak = 0;
+    for (auto _ : state) {
+        const size_t resident = StartFromTheHeapAsItIs(state);
+        Rowset rowset;
+        ReadOptions options;
+        options.ThreadsFrom = SIZE_MAX;
+        const AdoResult r = RowsetReader::Load(bytes, rowset, options);
+        if (!r || rowset.Current().Text(0, 0).size() != 40) {
+            state.SkipWithError(r ? "the value did not load whole" : r.Detail.c_str());
+            return;
+        }
+        peak = PeakAbove(resident, bytes.size());
+    }
+    SetBytes(state, bytes.size());
+    state.counters["peak_per_file_byte"] = peak;
+}
+
+void LoadNuls(benchmark::State& state) {
+    LoadOneColumn(state, true);
+}
+
+void LoadLetters(benchmark::State& state) {
+    LoadOneColumn(state, false);
 }
 
 void Load(benchmark::State& state) {
@@ -182,6 +244,8 @@ constexpr size_t kThreadCounts[] = {1, 2, 4, 8};
 
 // Loads are timed by the wall clock, as the user waits for them.
 BENCHMARK(Load)->Apply(LoadSizes)->UseRealTime();
+BENCHMARK(LoadNuls)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadLetters)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ParsePugixml)->Apply(Sizes);
 #ifdef ADO_BENCH_EXPAT
 BENCHMARK(ParseExpat)->Apply(Sizes);
@@ -243,6 +307,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 Get(f.counters, "Load.memory_per_file_byte"),
                 Get(f.counters, "Load.peak_per_file_byte"),
                 Get(f.counters, "Load1T.peak_per_file_byte"));
+            if (Get(f.real, "LoadLetters") > 0) {
+                std::printf(
+                    "%8zu rows of NULs take %.2fx the time and %.2fx the peak memory of "
+                    "letters (%.1f MB, one thread)\n",
+                    rows, Ratio(f.real, "LoadNuls", "LoadLetters"),
+                    Ratio(f.counters, "LoadNuls.peak_per_file_byte",
+                          "LoadLetters.peak_per_file_byte"),
+                    Get(f.counters, "LoadNuls.file_MB"));
+            }
         }
     }
 

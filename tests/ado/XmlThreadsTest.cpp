@@ -233,8 +233,12 @@ TEST(ReadAhead, ReadsWhatTheWholeTextReads) {
         {"a value longer than a window",
          Rows(0, 700) + "\t<z:row ID='-1' Name='" + longText + "'/>\n" + Rows(0, 700), false},
         {"text longer than a window", Rows(0, 700) + longText + "\n" + Rows(0, 700), false},
-        {"a NUL far in", Rows(0, 1500) + std::string("\t<z:row ID='-3' Name='a\0b'/>\n", 29),
-         false},
+        {"a NUL far in", Rows(0, 1500) + std::string("\t<z:row ID='-3' Name='a\0b'/>\n", 29), true},
+        {"NULs all through",
+         Rows(0, 400) + std::string("\t<z:row ID='-3' Name='a\0b'/>\n", 29) + Rows(400, 800) +
+             std::string("\t<z:row ID='-4' Name='\0\0' V='&#x26;\0'/>\n", 40) + Rows(800, 1200) +
+             std::string("\t<z:row ID='-5' Name='\0' V='\0'/>\n", 33) + Rows(1200, 1600),
+         true},
         {"a namespace declared far in",
          Rows(0, 1500) + "<q:row xmlns:q='#RowsetSchema' ID='-7'/>\n" + Rows(0, 10), false},
         {"bytes that are not UTF-8 far in",
