@@ -1,6 +1,7 @@
 #include "components/pedidos/PostgresStoreAdministration.h"
 
 #include "base/Exception.h"
+#include "components/pedidos/AdministrationRows.h"
 #include "components/pedidos/CatalogueRowRules.h"
 #include "components/pedidos/DemoSeed.h"
 #include "components/pedidos/PostgresSchema.h"
@@ -15,74 +16,60 @@ constexpr const char* kTables[] = {"schema_version", "companies",   "users",    
                                    "voucher_books",  "price_lists", "articles", "price_list_items",
                                    "orders",         "order_lines"};
 
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-// The id of the row the statement finds, bound with its parameters, or none.
-std::optional<int64_t> FindId(PostgresDb::Statement&& st) {
-    if (!st.Step()) {
-        return std::nullopt;
-    }
-    return st.Int(0);
-}
-
-// The statements that put one kind of catalogue row: find its id by company (?1) and key
-// (?2); insert it with the company as ?1, or update it with its id as ?1; the key is ?2 in
-// both, the row's other values ?3 on. Text codes match as Catalogue::CodeKey folds them.
-struct KeyedSql {
-    const char* find;
-    const char* insert;
-    const char* update;
-};
-
-template <class Row, class KeyOf, class BindValues>
-PutCounts PutKeyed(PostgresDb& db, int64_t companyId, const std::vector<Row>& rows,
-                   const KeyedSql& sql, KeyOf keyOf, BindValues bindValues) {
-    PutCounts counts;
-    auto find = db.Prepare(sql.find);
-    for (const Row& row : rows) {
-        const auto key = keyOf(row);
-        find.Bind(1, companyId).Bind(2, key);
-        std::optional<int64_t> existing;
-        if (find.Step()) {
-            existing = find.Int(0);
-        }
-        find.Reset();
-        auto st = db.Prepare(existing ? sql.update : sql.insert);
-        st.Bind(1, existing ? *existing : companyId).Bind(2, key);
-        bindValues(st, row);
-        st.Run();
-        ++(existing ? counts.updated : counts.added);
-    }
-    return counts;
-}
+using Rows = AdministrationRows;
 
 #define PEDIDOS_FOLD(column) \
     "translate(" column ", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')"
 
-constexpr KeyedSql kCustomerSql = {
+constexpr Rows::KeyedSql kCustomerSql = {
     "SELECT id FROM pedidos.customers WHERE company_id = ?1 AND " PEDIDOS_FOLD(
         "code") " = pedidos.code_key(?2)",
     "INSERT INTO pedidos.customers (company_id, code, name, credit_limit, balance, disabled)"
     " VALUES (?1, ?2, ?3, ?4, coalesce(?5, 0), ?6 = 1)",
     "UPDATE pedidos.customers SET code = ?2, name = ?3, credit_limit = ?4,"
     " balance = coalesce(?5, balance), disabled = ?6 = 1 WHERE id = ?1"};
-constexpr KeyedSql kVoucherBookSql = {
+constexpr Rows::KeyedSql kVoucherBookSql = {
     "SELECT id FROM pedidos.voucher_books WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO pedidos.voucher_books (company_id, code, description, kind)"
     " VALUES (?1, ?2, ?3, ?4)",
     "UPDATE pedidos.voucher_books SET code = ?2, description = ?3, kind = ?4 WHERE id = ?1"};
-constexpr KeyedSql kPriceListSql = {
+constexpr Rows::KeyedSql kPriceListSql = {
     "SELECT id FROM pedidos.price_lists WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO pedidos.price_lists (company_id, code, description, enabled)"
     " VALUES (?1, ?2, ?3, ?4 = 1)",
     "UPDATE pedidos.price_lists SET code = ?2, description = ?3, enabled = ?4 = 1 WHERE id = ?1"};
-constexpr KeyedSql kArticleSql = {
+constexpr Rows::KeyedSql kArticleSql = {
     "SELECT id FROM pedidos.articles WHERE company_id = ?1 AND " PEDIDOS_FOLD(
         "code") " = pedidos.code_key(?2)",
     "INSERT INTO pedidos.articles (company_id, code, description, price) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE pedidos.articles SET code = ?2, description = ?3, price = ?4 WHERE id = ?1"};
+
+constexpr Rows::ListingQueries kListing = {
+    "SELECT c.id, c.name, CASE WHEN c.disabled THEN 1 ELSE 0 END, c.next_order_number,"
+    " (SELECT count(*) FROM pedidos.customers WHERE company_id = c.id),"
+    " (SELECT count(*) FROM pedidos.voucher_books WHERE company_id = c.id),"
+    " (SELECT count(*) FROM pedidos.price_lists WHERE company_id = c.id),"
+    " (SELECT count(*) FROM pedidos.price_list_items i JOIN pedidos.price_lists l"
+    "   ON l.id = i.price_list_id WHERE l.company_id = c.id),"
+    " (SELECT count(*) FROM pedidos.articles WHERE company_id = c.id),"
+    " (SELECT count(*) FROM pedidos.orders WHERE company_id = c.id)"
+    " FROM pedidos.companies c ORDER BY " PEDIDOS_FOLD("c.name") ", c.name",
+    "SELECT name, CASE WHEN disabled THEN 1 ELSE 0 END FROM pedidos.users"
+    " WHERE company_id = ?1 ORDER BY " PEDIDOS_FOLD("name") ", name"};
+
+constexpr Rows::CatalogueRowQueries kCatalogueRows = {
+    "SELECT code, name, credit_limit, balance, CASE WHEN disabled THEN 1 ELSE 0 END"
+    " FROM pedidos.customers WHERE company_id = ?1 ORDER BY " PEDIDOS_FOLD("code"),
+    "SELECT code, description, kind FROM pedidos.voucher_books WHERE company_id = ?1"
+    " ORDER BY code",
+    "SELECT code, description, CASE WHEN enabled THEN 1 ELSE 0 END FROM pedidos.price_lists"
+    " WHERE company_id = ?1 ORDER BY code",
+    "SELECT code, description, price FROM pedidos.articles WHERE company_id = ?1"
+    " ORDER BY " PEDIDOS_FOLD("code"),
+    "SELECT l.code, a.code, i.price FROM pedidos.price_list_items i"
+    " JOIN pedidos.price_lists l ON l.id = i.price_list_id"
+    " JOIN pedidos.articles a ON a.id = i.article_id"
+    " WHERE l.company_id = ?1 ORDER BY l.code, " PEDIDOS_FOLD("a.code")};
 
 }  // namespace
 
@@ -132,13 +119,10 @@ PostgresDb& PostgresStoreAdministration::Db() {
                         " no hay un almacén de pedidos: créelo con 'pedidos-admin schema'");
     }
     if (version < PostgresSchema::kVersion) {
-        throw Exception("El almacén de pedidos en " + db_.Describe() + " es de la versión " +
-                        std::to_string(version) + ": actualícelo con 'pedidos-admin schema'");
+        throw Rows::OlderSchema("en " + db_.Describe(), version);
     }
     if (version > PostgresSchema::kVersion) {
-        throw Exception("El almacén de pedidos en " + db_.Describe() +
-                        " es de una versión más nueva del servicio (versión " +
-                        std::to_string(version) + ")");
+        throw Rows::NewerSchema("en " + db_.Describe(), version);
     }
     return db_;
 }
@@ -156,9 +140,7 @@ int64_t PostgresStoreAdministration::CreateOrUpgrade(bool demo) {
         return found;
     }
     if (found > PostgresSchema::kVersion) {
-        throw Exception("El almacén de pedidos en " + db_.Describe() +
-                        " es de una versión más nueva del servicio (versión " +
-                        std::to_string(found) + ")");
+        throw Rows::NewerSchema("en " + db_.Describe(), found);
     }
     if (found == 0) {
         db_.Exec("CREATE SCHEMA pedidos; SET LOCAL search_path = pedidos");
@@ -190,24 +172,23 @@ int64_t PostgresStoreAdministration::CreateOrUpgrade(bool demo) {
 }
 
 int64_t PostgresStoreAdministration::CompanyId(std::string_view name) {
-    auto id = FindId(std::move(Db().Prepare("SELECT id FROM pedidos.companies WHERE " PEDIDOS_FOLD(
-                                                "name") " = pedidos.code_key(?1)")
-                                   .Bind(1, name)));
+    auto id = Rows::FindId(Db().Prepare("SELECT id FROM pedidos.companies WHERE " PEDIDOS_FOLD(
+                                            "name") " = pedidos.code_key(?1)")
+                               .Bind(1, name));
     if (!id) {
-        throw Exception("La empresa " + Quoted(StoreRows::TrimBlanks(name)) + " no existe");
+        throw Rows::UnknownCompany(name);
     }
     return *id;
 }
 
 int64_t PostgresStoreAdministration::UserId(int64_t companyId, std::string_view company,
                                             std::string_view user) {
-    auto id = FindId(std::move(
+    auto id = Rows::FindId(
         Db().Prepare("SELECT id FROM pedidos.users WHERE company_id = ?1 AND role_name = ?2")
             .Bind(1, companyId)
-            .Bind(2, PostgresSchema::RoleOf(user))));
+            .Bind(2, PostgresSchema::RoleOf(user)));
     if (!id) {
-        throw Exception("El usuario " + Quoted(StoreRows::TrimBlanks(user)) +
-                        " no existe en la empresa " + Quoted(StoreRows::TrimBlanks(company)));
+        throw Rows::UnknownUser(user, company);
     }
     return *id;
 }
@@ -215,7 +196,7 @@ int64_t PostgresStoreAdministration::UserId(int64_t companyId, std::string_view 
 std::string PostgresStoreAdministration::OperatorRole(std::string_view user) {
     std::string role = PostgresSchema::RoleOf(user);
     if (role.empty()) {
-        throw Exception("El nombre de usuario " + Quoted(StoreRows::TrimBlanks(user)) +
+        throw Exception("El nombre de usuario " + Rows::Quoted(StoreRows::TrimBlanks(user)) +
                         " no sirve como rol de PostgreSQL: admite hasta 63 bytes");
     }
     auto st = db_.Prepare(
@@ -224,8 +205,8 @@ std::string PostgresStoreAdministration::OperatorRole(std::string_view user) {
         " WHERE nspname = 'pedidos'), 'MEMBER'))");
     st.Bind(1, role);
     if (st.Step()) {
-        throw Exception("El usuario " + Quoted(StoreRows::TrimBlanks(user)) +
-                        " tendría el rol de PostgreSQL " + Quoted(role) +
+        throw Exception("El usuario " + Rows::Quoted(StoreRows::TrimBlanks(user)) +
+                        " tendría el rol de PostgreSQL " + Rows::Quoted(role) +
                         ", que administra el servidor o el almacén: elija otro nombre");
     }
     return role;
@@ -242,10 +223,10 @@ void PostgresStoreAdministration::AddCompany(std::string_view name) {
     std::string stored = CatalogueRowRules::Name(name, "la empresa");
     PostgresDb::Transaction transaction(Db());
     db_.Exec(PostgresSchema::Lock());
-    if (FindId(std::move(db_.Prepare("SELECT id FROM pedidos.companies WHERE " PEDIDOS_FOLD(
-                                         "name") " = pedidos.code_key(?1)")
-                             .Bind(1, stored)))) {
-        throw Exception("La empresa " + Quoted(stored) + " ya existe");
+    if (Rows::FindId(db_.Prepare("SELECT id FROM pedidos.companies WHERE " PEDIDOS_FOLD(
+                                     "name") " = pedidos.code_key(?1)")
+                         .Bind(1, stored))) {
+        throw Rows::CompanyExists(stored);
     }
     db_.Prepare("INSERT INTO pedidos.companies (name) VALUES (?1)").Bind(1, stored).Run();
     transaction.Commit();
@@ -255,12 +236,12 @@ void PostgresStoreAdministration::RenameCompany(std::string_view name, std::stri
     std::string stored = CatalogueRowRules::Name(newName, "la empresa");
     PostgresDb::Transaction transaction(Db());
     int64_t id = CompanyId(name);
-    if (FindId(std::move(
+    if (Rows::FindId(
             db_.Prepare("SELECT id FROM pedidos.companies WHERE id <> ?1 AND " PEDIDOS_FOLD(
                             "name") " = pedidos.code_key(?2)")
                 .Bind(1, id)
-                .Bind(2, stored)))) {
-        throw Exception("Ya hay una empresa " + Quoted(stored));
+                .Bind(2, stored))) {
+        throw Rows::CompanyNameTaken(stored);
     }
     db_.Prepare("UPDATE pedidos.companies SET name = ?2 WHERE id = ?1")
         .Bind(1, id)
@@ -286,16 +267,14 @@ void PostgresStoreAdministration::AddUser(std::string_view company, std::string_
     db_.Exec(PostgresSchema::Lock());
     int64_t companyId = CompanyId(company);
     std::string role = OperatorRole(stored);
-    if (FindId(std::move(
+    if (Rows::FindId(
             db_.Prepare("SELECT id FROM pedidos.users WHERE company_id = ?1 AND role_name = ?2")
                 .Bind(1, companyId)
-                .Bind(2, role)))) {
-        throw Exception("El usuario " + Quoted(stored) + " ya existe en la empresa " +
-                        Quoted(StoreRows::TrimBlanks(company)));
+                .Bind(2, role))) {
+        throw Rows::UserExists(stored, company);
     }
     std::string quoted = db_.QuoteIdentifier(role);
-    if (!FindId(
-            std::move(db_.Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1").Bind(1, role)))) {
+    if (!Rows::FindId(db_.Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1").Bind(1, role))) {
         db_.Exec(("CREATE ROLE " + quoted + " NOLOGIN").c_str());
     }
     db_.Exec(("GRANT " + std::string(PostgresSchema::kOperatorRole) + " TO " + quoted).c_str());
@@ -318,24 +297,23 @@ void PostgresStoreAdministration::RenameUser(std::string_view company, std::stri
     const std::string role = PostgresSchema::RoleOf(user);
     const std::string newRole = OperatorRole(stored);
     if (newRole != role) {
-        if (FindId(std::move(
+        if (Rows::FindId(
                 db_.Prepare("SELECT id FROM pedidos.users WHERE company_id = ?1 AND role_name = ?2")
                     .Bind(1, companyId)
-                    .Bind(2, newRole)))) {
-            throw Exception("Ya hay un usuario " + Quoted(stored) + " en la empresa " +
-                            Quoted(StoreRows::TrimBlanks(company)));
+                    .Bind(2, newRole))) {
+            throw Rows::UserNameTaken(stored, company);
         }
-        if (FindId(std::move(
+        if (Rows::FindId(
                 db_.Prepare("SELECT id FROM pedidos.users WHERE role_name = ?1 AND id <> ?2")
                     .Bind(1, role)
-                    .Bind(2, id)))) {
-            throw Exception("El usuario " + Quoted(StoreRows::TrimBlanks(user)) +
+                    .Bind(2, id))) {
+            throw Exception("El usuario " + Rows::Quoted(StoreRows::TrimBlanks(user)) +
                             " también es de otra empresa con el mismo rol de PostgreSQL: "
                             "agregue el nombre nuevo como usuario y deshabilite el anterior");
         }
-        if (FindId(std::move(
-                db_.Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1").Bind(1, newRole)))) {
-            throw Exception("Ya hay un rol de PostgreSQL " + Quoted(newRole) +
+        if (Rows::FindId(
+                db_.Prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1").Bind(1, newRole))) {
+            throw Exception("Ya hay un rol de PostgreSQL " + Rows::Quoted(newRole) +
                             " en el servidor: elija otro nombre");
         }
         // A SCRAM password does not depend on the role's name: it stays as it was.
@@ -371,61 +349,35 @@ void PostgresStoreAdministration::SetUserPassword(std::string_view company, std:
     transaction.Commit();
 }
 
-PutCounts PostgresStoreAdministration::PutCustomers(std::string_view company,
-                                                    const std::vector<CustomerRow>& rows) {
+template <class Row>
+PutCounts PostgresStoreAdministration::PutRows(std::string_view company,
+                                               const std::vector<Row>& rows,
+                                               const AdministrationRows::KeyedSql& sql) {
     CatalogueRowRules::Check(rows);
     PostgresDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        db_, CompanyId(company), rows, kCustomerSql,
-        [](const CustomerRow& r) { return StoreRows::TrimBlanks(r.code); },
-        [](PostgresDb::Statement& st, const CustomerRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.name)).Bind(4, r.creditLimit).Bind(5, r.balance);
-            st.Bind(6, int64_t{r.disabled});
-        });
+    PutCounts counts = Rows::Put(db_, CompanyId(company), rows, sql);
     transaction.Commit();
     return counts;
+}
+
+PutCounts PostgresStoreAdministration::PutCustomers(std::string_view company,
+                                                    const std::vector<CustomerRow>& rows) {
+    return PutRows(company, rows, kCustomerSql);
 }
 
 PutCounts PostgresStoreAdministration::PutVoucherBooks(std::string_view company,
                                                        const std::vector<VoucherBookRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    PostgresDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        db_, CompanyId(company), rows, kVoucherBookSql,
-        [](const VoucherBookRow& r) { return int64_t{r.code}; },
-        [](PostgresDb::Statement& st, const VoucherBookRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, Catalogue::CodeKey(r.kind));
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kVoucherBookSql);
 }
 
 PutCounts PostgresStoreAdministration::PutPriceLists(std::string_view company,
                                                      const std::vector<PriceListRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    PostgresDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        db_, CompanyId(company), rows, kPriceListSql,
-        [](const PriceListRow& r) { return int64_t{r.code}; },
-        [](PostgresDb::Statement& st, const PriceListRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, int64_t{r.enabled});
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kPriceListSql);
 }
 
 PutCounts PostgresStoreAdministration::PutArticles(std::string_view company,
                                                    const std::vector<ArticleRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    PostgresDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        db_, CompanyId(company), rows, kArticleSql,
-        [](const ArticleRow& r) { return StoreRows::TrimBlanks(r.code); },
-        [](PostgresDb::Statement& st, const ArticleRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, r.price);
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kArticleSql);
 }
 
 PutCounts PostgresStoreAdministration::PutPriceListItems(
@@ -433,41 +385,23 @@ PutCounts PostgresStoreAdministration::PutPriceListItems(
     CatalogueRowRules::Check(rows);
     PostgresDb::Transaction transaction(Db());
     const int64_t companyId = CompanyId(company);
-    auto list =
+    auto findList =
         db_.Prepare("SELECT id FROM pedidos.price_lists WHERE company_id = ?1 AND code = ?2");
-    auto article =
+    auto findArticle =
         db_.Prepare("SELECT id FROM pedidos.articles WHERE company_id = ?1 AND " PEDIDOS_FOLD(
             "code") " = pedidos.code_key(?2)");
     auto put = db_.Prepare(
         "INSERT INTO pedidos.price_list_items AS i (price_list_id, article_id, price)"
         " VALUES (?1, ?2, ?3) ON CONFLICT (price_list_id, article_id)"
         " DO UPDATE SET price = excluded.price RETURNING (xmax = 0)");
-    PutCounts counts;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PriceListItemRow& r = rows[i];
-        list.Bind(1, companyId).Bind(2, int64_t{r.priceList});
-        std::optional<int64_t> listId =
-            list.Step() ? std::optional<int64_t>(list.Int(0)) : std::nullopt;
-        list.Reset();
-        if (!listId) {
-            throw CatalogueRowError(
-                "la lista de precios " + std::to_string(r.priceList) + " no existe en la empresa",
-                i, "priceList");
-        }
-        article.Bind(1, companyId).Bind(2, StoreRows::TrimBlanks(r.article));
-        std::optional<int64_t> articleId =
-            article.Step() ? std::optional<int64_t>(article.Int(0)) : std::nullopt;
-        article.Reset();
-        if (!articleId) {
-            throw CatalogueRowError("el artículo " + Quoted(StoreRows::TrimBlanks(r.article)) +
-                                        " no existe en la empresa",
-                                    i, "article");
-        }
-        put.Bind(1, *listId).Bind(2, *articleId).Bind(3, r.price);
-        put.Step();
-        ++(put.Text(0) == "t" ? counts.added : counts.updated);
-        put.Reset();
-    }
+    PutCounts counts = Rows::PutPriceListItems(
+        findList, findArticle, companyId, rows, [&](int64_t list, int64_t article, Money price) {
+            put.Bind(1, list).Bind(2, article).Bind(3, price);
+            put.Step();
+            const bool added = put.Text(0) == "t";
+            put.Reset();
+            return added;
+        });
     transaction.Commit();
     return counts;
 }
@@ -477,85 +411,13 @@ StoreListing PostgresStoreAdministration::List() {
     StoreListing listing;
     listing.store = Describe();
     listing.schemaVersion = PostgresSchema::kVersion;
-    auto companies = db.Prepare(
-        "SELECT c.id, c.name, CASE WHEN c.disabled THEN 1 ELSE 0 END, c.next_order_number,"
-        " (SELECT count(*) FROM pedidos.customers WHERE company_id = c.id),"
-        " (SELECT count(*) FROM pedidos.voucher_books WHERE company_id = c.id),"
-        " (SELECT count(*) FROM pedidos.price_lists WHERE company_id = c.id),"
-        " (SELECT count(*) FROM pedidos.price_list_items i JOIN pedidos.price_lists l"
-        "   ON l.id = i.price_list_id WHERE l.company_id = c.id),"
-        " (SELECT count(*) FROM pedidos.articles WHERE company_id = c.id),"
-        " (SELECT count(*) FROM pedidos.orders WHERE company_id = c.id)"
-        " FROM pedidos.companies c ORDER BY " PEDIDOS_FOLD("c.name") ", c.name");
-    auto users = db.Prepare(
-        "SELECT name, CASE WHEN disabled THEN 1 ELSE 0 END FROM pedidos.users"
-        " WHERE company_id = ?1 ORDER BY " PEDIDOS_FOLD("name") ", name");
-    while (companies.Step()) {
-        CompanyListing& c = listing.companies.emplace_back();
-        c.name = companies.Text(1);
-        c.disabled = companies.Int(2) != 0;
-        c.nextOrderNumber = companies.Int(3);
-        c.customers = static_cast<size_t>(companies.Int(4));
-        c.voucherBooks = static_cast<size_t>(companies.Int(5));
-        c.priceLists = static_cast<size_t>(companies.Int(6));
-        c.priceListItems = static_cast<size_t>(companies.Int(7));
-        c.articles = static_cast<size_t>(companies.Int(8));
-        c.orders = static_cast<size_t>(companies.Int(9));
-        users.Bind(1, companies.Int(0));
-        while (users.Step()) {
-            c.users.push_back({users.Text(0), users.Int(1) != 0});
-        }
-        users.Reset();
-    }
+    listing.companies = Rows::ReadCompanies(db, kListing);
     return listing;
 }
 
 CatalogueRows PostgresStoreAdministration::ReadCatalogueRows(std::string_view company) {
     PostgresDb& db = Db();
-    const int64_t companyId = CompanyId(company);
-    CatalogueRows rows;
-    auto customers = db.Prepare(
-        "SELECT code, name, credit_limit, balance, CASE WHEN disabled THEN 1 ELSE 0 END"
-        " FROM pedidos.customers WHERE company_id = ?1 ORDER BY " PEDIDOS_FOLD("code"));
-    customers.Bind(1, companyId);
-    while (customers.Step()) {
-        rows.customers.push_back({customers.Text(0), customers.Text(1), customers.OptionalInt(2),
-                                  customers.Int(3), customers.Int(4) != 0});
-    }
-    auto books = db.Prepare(
-        "SELECT code, description, kind FROM pedidos.voucher_books WHERE company_id = ?1"
-        " ORDER BY code");
-    books.Bind(1, companyId);
-    while (books.Step()) {
-        rows.voucherBooks.push_back(
-            {static_cast<int32_t>(books.Int(0)), books.Text(1), books.Text(2)});
-    }
-    auto lists = db.Prepare(
-        "SELECT code, description, CASE WHEN enabled THEN 1 ELSE 0 END FROM pedidos.price_lists"
-        " WHERE company_id = ?1 ORDER BY code");
-    lists.Bind(1, companyId);
-    while (lists.Step()) {
-        rows.priceLists.push_back(
-            {static_cast<int32_t>(lists.Int(0)), lists.Text(1), lists.Int(2) != 0});
-    }
-    auto articles = db.Prepare(
-        "SELECT code, description, price FROM pedidos.articles WHERE company_id = ?1"
-        " ORDER BY " PEDIDOS_FOLD("code"));
-    articles.Bind(1, companyId);
-    while (articles.Step()) {
-        rows.articles.push_back({articles.Text(0), articles.Text(1), articles.Int(2)});
-    }
-    auto items = db.Prepare(
-        "SELECT l.code, a.code, i.price FROM pedidos.price_list_items i"
-        " JOIN pedidos.price_lists l ON l.id = i.price_list_id"
-        " JOIN pedidos.articles a ON a.id = i.article_id"
-        " WHERE l.company_id = ?1 ORDER BY l.code, " PEDIDOS_FOLD("a.code"));
-    items.Bind(1, companyId);
-    while (items.Step()) {
-        rows.priceListItems.push_back(
-            {static_cast<int32_t>(items.Int(0)), items.Text(1), items.Int(2)});
-    }
-    return rows;
+    return Rows::ReadCatalogueRows(db, CompanyId(company), kCatalogueRows);
 }
 
 }  // namespace order_service

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/pedidos/AdministrationRows.h"
 #include "components/pedidos/PostgresDb.h"
 #include "components/pedidos/StoreAdministration.h"
 
@@ -66,6 +67,10 @@ class PostgresStoreAdministration : public StoreAdministration {
     PostgresDb& Db();
     int64_t CompanyId(std::string_view name);
     int64_t UserId(int64_t companyId, std::string_view company, std::string_view user);
+    // Puts one kind of catalogue rows by code, all or none.
+    template <class Row>
+    PutCounts PutRows(std::string_view company, const std::vector<Row>& rows,
+                      const AdministrationRows::KeyedSql& sql);
     // The role of a user name, refused when it cannot be one or is a role that administers
     // the server or the store.
     std::string OperatorRole(std::string_view user);

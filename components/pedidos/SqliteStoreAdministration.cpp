@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/Exception.h"
+#include "components/pedidos/AdministrationRows.h"
 #include "components/pedidos/CatalogueRowRules.h"
 #include "components/pedidos/PasswordHash.h"
 #include "components/pedidos/SqliteSchema.h"
@@ -13,68 +14,48 @@ namespace order_service {
 
 namespace {
 
-// Built by appending: GCC 12's optimiser warns wrongly (-Wrestrict) on "'" + std::string(...).
-std::string Quoted(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += text;
-    quoted += '\'';
-    return quoted;
-}
+using Rows = AdministrationRows;
 
-// The id of the row the statement finds, bound with its parameters, or none.
-std::optional<int64_t> FindId(SqliteDb::Statement&& st) {
-    if (!st.Step()) {
-        return std::nullopt;
-    }
-    return st.Int(0);
-}
-
-// The statements that put one kind of catalogue row: find its id by company (?1) and key
-// (?2); insert it with the company as ?1, or update it with its id as ?1; the key is ?2 in
-// both, the row's other values ?3 on.
-struct KeyedSql {
-    const char* find;
-    const char* insert;
-    const char* update;
-};
-
-// Updates each row whose key the company has, adds the others, and counts which it did.
-template <class Row, class KeyOf, class BindValues>
-PutCounts PutKeyed(SqliteDb& db, int64_t companyId, const std::vector<Row>& rows,
-                   const KeyedSql& sql, KeyOf keyOf, BindValues bindValues) {
-    PutCounts counts;
-    for (const Row& row : rows) {
-        const auto key = keyOf(row);
-        auto existing = FindId(std::move(db.Prepare(sql.find).Bind(1, companyId).Bind(2, key)));
-        auto st = db.Prepare(existing ? sql.update : sql.insert);
-        st.Bind(1, existing ? *existing : companyId).Bind(2, key);
-        bindValues(st, row);
-        st.Run();
-        ++(existing ? counts.updated : counts.added);
-    }
-    return counts;
-}
-
-constexpr KeyedSql kCustomerSql = {
+constexpr Rows::KeyedSql kCustomerSql = {
     "SELECT id FROM customers WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO customers (company_id, code, name, credit_limit, balance, disabled)"
     " VALUES (?1, ?2, ?3, ?4, coalesce(?5, 0), ?6)",
     "UPDATE customers SET code = ?2, name = ?3, credit_limit = ?4,"
     " balance = coalesce(?5, balance), disabled = ?6 WHERE id = ?1"};
-constexpr KeyedSql kVoucherBookSql = {
+constexpr Rows::KeyedSql kVoucherBookSql = {
     "SELECT id FROM voucher_books WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO voucher_books (company_id, code, description, kind) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE voucher_books SET code = ?2, description = ?3, kind = ?4 WHERE id = ?1"};
-constexpr KeyedSql kPriceListSql = {
+constexpr Rows::KeyedSql kPriceListSql = {
     "SELECT id FROM price_lists WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO price_lists (company_id, code, description, enabled) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE price_lists SET code = ?2, description = ?3, enabled = ?4 WHERE id = ?1"};
-constexpr KeyedSql kArticleSql = {
+constexpr Rows::KeyedSql kArticleSql = {
     "SELECT id FROM articles WHERE company_id = ?1 AND code = ?2",
     "INSERT INTO articles (company_id, code, description, price) VALUES (?1, ?2, ?3, ?4)",
     "UPDATE articles SET code = ?2, description = ?3, price = ?4 WHERE id = ?1"};
+
+constexpr Rows::ListingQueries kListing = {
+    "SELECT c.id, c.name, c.disabled, c.next_order_number,"
+    " (SELECT count(*) FROM customers WHERE company_id = c.id),"
+    " (SELECT count(*) FROM voucher_books WHERE company_id = c.id),"
+    " (SELECT count(*) FROM price_lists WHERE company_id = c.id),"
+    " (SELECT count(*) FROM price_list_items i JOIN price_lists l ON l.id = i.price_list_id"
+    "   WHERE l.company_id = c.id),"
+    " (SELECT count(*) FROM articles WHERE company_id = c.id),"
+    " (SELECT count(*) FROM orders WHERE company_id = c.id)"
+    " FROM companies c ORDER BY c.name",
+    "SELECT name, disabled FROM users WHERE company_id = ?1 ORDER BY name"};
+
+constexpr Rows::CatalogueRowQueries kCatalogueRows = {
+    "SELECT code, name, credit_limit, balance, disabled FROM customers"
+    " WHERE company_id = ?1 ORDER BY code",
+    "SELECT code, description, kind FROM voucher_books WHERE company_id = ?1 ORDER BY code",
+    "SELECT code, description, enabled FROM price_lists WHERE company_id = ?1 ORDER BY code",
+    "SELECT code, description, price FROM articles WHERE company_id = ?1 ORDER BY code",
+    "SELECT l.code, a.code, i.price FROM price_list_items i"
+    " JOIN price_lists l ON l.id = i.price_list_id JOIN articles a ON a.id = i.article_id"
+    " WHERE l.company_id = ?1 ORDER BY l.code, a.code"};
 
 }  // namespace
 
@@ -83,7 +64,7 @@ SqliteStoreAdministration::SqliteStoreAdministration(std::string path) : path_(s
 SqliteStoreAdministration::~SqliteStoreAdministration() = default;
 
 std::string SqliteStoreAdministration::Describe() const {
-    return "el almacén SQLite " + Quoted(path_);
+    return "el almacén SQLite " + Rows::Quoted(path_);
 }
 
 SqliteDb& SqliteStoreAdministration::Connection(bool create) {
@@ -100,17 +81,14 @@ SqliteDb& SqliteStoreAdministration::Db(bool create) {
     if (!create) {
         int64_t version = SqliteSchema::Version(db);
         if (version == 0) {
-            throw Exception("El almacén de pedidos " + Quoted(path_) +
+            throw Exception("El almacén de pedidos " + Rows::Quoted(path_) +
                             " está vacío: cree sus tablas con 'pedidos-admin schema'");
         }
         if (version < SqliteSchema::kVersion) {
-            throw Exception("El almacén de pedidos " + Quoted(path_) + " es de la versión " +
-                            std::to_string(version) + ": actualícelo con 'pedidos-admin schema'");
+            throw Rows::OlderSchema(Rows::Quoted(path_), version);
         }
         if (version > SqliteSchema::kVersion) {
-            throw Exception("El almacén de pedidos " + Quoted(path_) +
-                            " es de una versión más nueva del servicio (versión " +
-                            std::to_string(version) + ")");
+            throw Rows::NewerSchema(Rows::Quoted(path_), version);
         }
     }
     return db;
@@ -133,23 +111,21 @@ int64_t SqliteStoreAdministration::CreateOrUpgradeSchema() {
 }
 
 int64_t SqliteStoreAdministration::CompanyId(std::string_view name) {
-    auto id = FindId(std::move(Db().Prepare("SELECT id FROM companies WHERE name = ?1")
-                                   .Bind(1, StoreRows::TrimBlanks(name))));
+    auto id = Rows::FindId(Db().Prepare("SELECT id FROM companies WHERE name = ?1")
+                               .Bind(1, StoreRows::TrimBlanks(name)));
     if (!id) {
-        throw Exception("La empresa " + Quoted(StoreRows::TrimBlanks(name)) + " no existe");
+        throw Rows::UnknownCompany(name);
     }
     return *id;
 }
 
 int64_t SqliteStoreAdministration::UserId(int64_t companyId, std::string_view company,
                                           std::string_view user) {
-    auto id =
-        FindId(std::move(Db().Prepare("SELECT id FROM users WHERE company_id = ?1 AND name = ?2")
-                             .Bind(1, companyId)
-                             .Bind(2, StoreRows::TrimBlanks(user))));
+    auto id = Rows::FindId(Db().Prepare("SELECT id FROM users WHERE company_id = ?1 AND name = ?2")
+                               .Bind(1, companyId)
+                               .Bind(2, StoreRows::TrimBlanks(user)));
     if (!id) {
-        throw Exception("El usuario " + Quoted(StoreRows::TrimBlanks(user)) +
-                        " no existe en la empresa " + Quoted(StoreRows::TrimBlanks(company)));
+        throw Rows::UnknownUser(user, company);
     }
     return *id;
 }
@@ -157,9 +133,8 @@ int64_t SqliteStoreAdministration::UserId(int64_t companyId, std::string_view co
 void SqliteStoreAdministration::AddCompany(std::string_view name) {
     std::string stored = CatalogueRowRules::Name(name, "la empresa");
     SqliteDb::Transaction transaction(Db());
-    if (FindId(
-            std::move(Db().Prepare("SELECT id FROM companies WHERE name = ?1").Bind(1, stored)))) {
-        throw Exception("La empresa " + Quoted(stored) + " ya existe");
+    if (Rows::FindId(Db().Prepare("SELECT id FROM companies WHERE name = ?1").Bind(1, stored))) {
+        throw Rows::CompanyExists(stored);
     }
     Db().Prepare("INSERT INTO companies (name) VALUES (?1)").Bind(1, stored).Run();
     transaction.Commit();
@@ -169,12 +144,10 @@ void SqliteStoreAdministration::RenameCompany(std::string_view name, std::string
     std::string stored = CatalogueRowRules::Name(newName, "la empresa");
     SqliteDb::Transaction transaction(Db());
     int64_t id = CompanyId(name);
-    auto other =
-        FindId(std::move(Db().Prepare("SELECT id FROM companies WHERE name = ?1 AND id <> ?2")
-                             .Bind(1, stored)
-                             .Bind(2, id)));
-    if (other) {
-        throw Exception("Ya hay una empresa " + Quoted(stored));
+    if (Rows::FindId(Db().Prepare("SELECT id FROM companies WHERE name = ?1 AND id <> ?2")
+                         .Bind(1, stored)
+                         .Bind(2, id))) {
+        throw Rows::CompanyNameTaken(stored);
     }
     Db().Prepare("UPDATE companies SET name = ?2 WHERE id = ?1").Bind(1, id).Bind(2, stored).Run();
     transaction.Commit();
@@ -198,11 +171,10 @@ void SqliteStoreAdministration::AddUser(std::string_view company, std::string_vi
     std::string hash = PasswordHash::Create(password);
     SqliteDb::Transaction transaction(Db());
     int64_t companyId = CompanyId(company);
-    if (FindId(std::move(Db().Prepare("SELECT id FROM users WHERE company_id = ?1 AND name = ?2")
-                             .Bind(1, companyId)
-                             .Bind(2, stored)))) {
-        throw Exception("El usuario " + Quoted(stored) + " ya existe en la empresa " +
-                        Quoted(StoreRows::TrimBlanks(company)));
+    if (Rows::FindId(Db().Prepare("SELECT id FROM users WHERE company_id = ?1 AND name = ?2")
+                         .Bind(1, companyId)
+                         .Bind(2, stored))) {
+        throw Rows::UserExists(stored, company);
     }
     Db().Prepare("INSERT INTO users (company_id, name, password_hash) VALUES (?1, ?2, ?3)")
         .Bind(1, companyId)
@@ -218,13 +190,12 @@ void SqliteStoreAdministration::RenameUser(std::string_view company, std::string
     SqliteDb::Transaction transaction(Db());
     int64_t companyId = CompanyId(company);
     int64_t id = UserId(companyId, company, user);
-    if (FindId(std::move(
+    if (Rows::FindId(
             Db().Prepare("SELECT id FROM users WHERE company_id = ?1 AND name = ?2 AND id <> ?3")
                 .Bind(1, companyId)
                 .Bind(2, stored)
-                .Bind(3, id)))) {
-        throw Exception("Ya hay un usuario " + Quoted(stored) + " en la empresa " +
-                        Quoted(StoreRows::TrimBlanks(company)));
+                .Bind(3, id))) {
+        throw Rows::UserNameTaken(stored, company);
     }
     Db().Prepare("UPDATE users SET name = ?2 WHERE id = ?1").Bind(1, id).Bind(2, stored).Run();
     transaction.Commit();
@@ -254,61 +225,34 @@ void SqliteStoreAdministration::SetUserPassword(std::string_view company, std::s
     transaction.Commit();
 }
 
-PutCounts SqliteStoreAdministration::PutCustomers(std::string_view company,
-                                                  const std::vector<CustomerRow>& rows) {
+template <class Row>
+PutCounts SqliteStoreAdministration::PutRows(std::string_view company, const std::vector<Row>& rows,
+                                             const AdministrationRows::KeyedSql& sql) {
     CatalogueRowRules::Check(rows);
     SqliteDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        Db(), CompanyId(company), rows, kCustomerSql,
-        [](const CustomerRow& r) { return StoreRows::TrimBlanks(r.code); },
-        [](SqliteDb::Statement& st, const CustomerRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.name)).Bind(4, r.creditLimit).Bind(5, r.balance);
-            st.Bind(6, int64_t{r.disabled});
-        });
+    PutCounts counts = Rows::Put(Db(), CompanyId(company), rows, sql);
     transaction.Commit();
     return counts;
+}
+
+PutCounts SqliteStoreAdministration::PutCustomers(std::string_view company,
+                                                  const std::vector<CustomerRow>& rows) {
+    return PutRows(company, rows, kCustomerSql);
 }
 
 PutCounts SqliteStoreAdministration::PutVoucherBooks(std::string_view company,
                                                      const std::vector<VoucherBookRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    SqliteDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        Db(), CompanyId(company), rows, kVoucherBookSql,
-        [](const VoucherBookRow& r) { return int64_t{r.code}; },
-        [](SqliteDb::Statement& st, const VoucherBookRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, Catalogue::CodeKey(r.kind));
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kVoucherBookSql);
 }
 
 PutCounts SqliteStoreAdministration::PutPriceLists(std::string_view company,
                                                    const std::vector<PriceListRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    SqliteDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        Db(), CompanyId(company), rows, kPriceListSql,
-        [](const PriceListRow& r) { return int64_t{r.code}; },
-        [](SqliteDb::Statement& st, const PriceListRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, int64_t{r.enabled});
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kPriceListSql);
 }
 
 PutCounts SqliteStoreAdministration::PutArticles(std::string_view company,
                                                  const std::vector<ArticleRow>& rows) {
-    CatalogueRowRules::Check(rows);
-    SqliteDb::Transaction transaction(Db());
-    PutCounts counts = PutKeyed(
-        Db(), CompanyId(company), rows, kArticleSql,
-        [](const ArticleRow& r) { return StoreRows::TrimBlanks(r.code); },
-        [](SqliteDb::Statement& st, const ArticleRow& r) {
-            st.Bind(3, StoreRows::TrimBlanks(r.description)).Bind(4, r.price);
-        });
-    transaction.Commit();
-    return counts;
+    return PutRows(company, rows, kArticleSql);
 }
 
 PutCounts SqliteStoreAdministration::PutPriceListItems(std::string_view company,
@@ -316,40 +260,20 @@ PutCounts SqliteStoreAdministration::PutPriceListItems(std::string_view company,
     CatalogueRowRules::Check(rows);
     SqliteDb& db = Db();
     SqliteDb::Transaction transaction(db);
-    const int64_t companyId = CompanyId(company);
-    PutCounts counts;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PriceListItemRow& r = rows[i];
-        auto list = FindId(
-            std::move(db.Prepare("SELECT id FROM price_lists WHERE company_id = ?1 AND code = ?2")
-                          .Bind(1, companyId)
-                          .Bind(2, int64_t{r.priceList})));
-        if (!list) {
-            throw CatalogueRowError(
-                "la lista de precios " + std::to_string(r.priceList) + " no existe en la empresa",
-                i, "priceList");
-        }
-        auto article = FindId(
-            std::move(db.Prepare("SELECT id FROM articles WHERE company_id = ?1 AND code = ?2")
-                          .Bind(1, companyId)
-                          .Bind(2, StoreRows::TrimBlanks(r.article))));
-        if (!article) {
-            throw CatalogueRowError("el artículo " + Quoted(StoreRows::TrimBlanks(r.article)) +
-                                        " no existe en la empresa",
-                                    i, "article");
-        }
-        auto present = db.Prepare(
-            "SELECT 1 FROM price_list_items WHERE price_list_id = ?1 AND article_id = ?2");
-        present.Bind(1, *list).Bind(2, *article);
-        ++(present.Step() ? counts.updated : counts.added);
-        db.Prepare(
-              "INSERT INTO price_list_items (price_list_id, article_id, price) VALUES (?1, ?2, ?3)"
-              " ON CONFLICT (price_list_id, article_id) DO UPDATE SET price = excluded.price")
-            .Bind(1, *list)
-            .Bind(2, *article)
-            .Bind(3, r.price)
-            .Run();
-    }
+    auto findList = db.Prepare("SELECT id FROM price_lists WHERE company_id = ?1 AND code = ?2");
+    auto findArticle = db.Prepare("SELECT id FROM articles WHERE company_id = ?1 AND code = ?2");
+    auto present =
+        db.Prepare("SELECT 1 FROM price_list_items WHERE price_list_id = ?1 AND article_id = ?2");
+    auto put = db.Prepare(
+        "INSERT INTO price_list_items (price_list_id, article_id, price) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT (price_list_id, article_id) DO UPDATE SET price = excluded.price");
+    PutCounts counts = Rows::PutPriceListItems(
+        findList, findArticle, CompanyId(company), rows,
+        [&](int64_t list, int64_t article, Money price) {
+            const bool added = !Rows::FindId(present.Bind(1, list).Bind(2, article));
+            put.Bind(1, list).Bind(2, article).Bind(3, price).Run();
+            return added;
+        });
     transaction.Commit();
     return counts;
 }
@@ -359,79 +283,13 @@ StoreListing SqliteStoreAdministration::List() {
     StoreListing listing;
     listing.store = Describe();
     listing.schemaVersion = SqliteSchema::Version(db);
-    auto companies = db.Prepare(
-        "SELECT c.id, c.name, c.disabled, c.next_order_number,"
-        " (SELECT count(*) FROM customers WHERE company_id = c.id),"
-        " (SELECT count(*) FROM voucher_books WHERE company_id = c.id),"
-        " (SELECT count(*) FROM price_lists WHERE company_id = c.id),"
-        " (SELECT count(*) FROM price_list_items i JOIN price_lists l ON l.id = i.price_list_id"
-        "   WHERE l.company_id = c.id),"
-        " (SELECT count(*) FROM articles WHERE company_id = c.id),"
-        " (SELECT count(*) FROM orders WHERE company_id = c.id)"
-        " FROM companies c ORDER BY c.name");
-    auto users = db.Prepare("SELECT name, disabled FROM users WHERE company_id = ?1 ORDER BY name");
-    while (companies.Step()) {
-        CompanyListing& c = listing.companies.emplace_back();
-        c.name = companies.Text(1);
-        c.disabled = companies.Int(2) != 0;
-        c.nextOrderNumber = companies.Int(3);
-        c.customers = static_cast<size_t>(companies.Int(4));
-        c.voucherBooks = static_cast<size_t>(companies.Int(5));
-        c.priceLists = static_cast<size_t>(companies.Int(6));
-        c.priceListItems = static_cast<size_t>(companies.Int(7));
-        c.articles = static_cast<size_t>(companies.Int(8));
-        c.orders = static_cast<size_t>(companies.Int(9));
-        users.Bind(1, companies.Int(0));
-        while (users.Step()) {
-            c.users.push_back({users.Text(0), users.Int(1) != 0});
-        }
-        users.Reset();
-    }
+    listing.companies = Rows::ReadCompanies(db, kListing);
     return listing;
 }
 
 CatalogueRows SqliteStoreAdministration::ReadCatalogueRows(std::string_view company) {
     SqliteDb& db = Db();
-    const int64_t companyId = CompanyId(company);
-    CatalogueRows rows;
-    auto customers = db.Prepare(
-        "SELECT code, name, credit_limit, balance, disabled FROM customers"
-        " WHERE company_id = ?1 ORDER BY code");
-    customers.Bind(1, companyId);
-    while (customers.Step()) {
-        rows.customers.push_back({customers.Text(0), customers.Text(1), customers.OptionalInt(2),
-                                  customers.Int(3), customers.Int(4) != 0});
-    }
-    auto books = db.Prepare(
-        "SELECT code, description, kind FROM voucher_books WHERE company_id = ?1 ORDER BY code");
-    books.Bind(1, companyId);
-    while (books.Step()) {
-        rows.voucherBooks.push_back(
-            {static_cast<int32_t>(books.Int(0)), books.Text(1), books.Text(2)});
-    }
-    auto lists = db.Prepare(
-        "SELECT code, description, enabled FROM price_lists WHERE company_id = ?1 ORDER BY code");
-    lists.Bind(1, companyId);
-    while (lists.Step()) {
-        rows.priceLists.push_back(
-            {static_cast<int32_t>(lists.Int(0)), lists.Text(1), lists.Int(2) != 0});
-    }
-    auto articles = db.Prepare(
-        "SELECT code, description, price FROM articles WHERE company_id = ?1 ORDER BY code");
-    articles.Bind(1, companyId);
-    while (articles.Step()) {
-        rows.articles.push_back({articles.Text(0), articles.Text(1), articles.Int(2)});
-    }
-    auto items = db.Prepare(
-        "SELECT l.code, a.code, i.price FROM price_list_items i"
-        " JOIN price_lists l ON l.id = i.price_list_id JOIN articles a ON a.id = i.article_id"
-        " WHERE l.company_id = ?1 ORDER BY l.code, a.code");
-    items.Bind(1, companyId);
-    while (items.Step()) {
-        rows.priceListItems.push_back(
-            {static_cast<int32_t>(items.Int(0)), items.Text(1), items.Int(2)});
-    }
-    return rows;
+    return Rows::ReadCatalogueRows(db, CompanyId(company), kCatalogueRows);
 }
 
 }  // namespace order_service

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "components/pedidos/AdministrationRows.h"
 #include "components/pedidos/SqliteDb.h"
 #include "components/pedidos/StoreAdministration.h"
 
@@ -54,6 +55,10 @@ class SqliteStoreAdministration : public StoreAdministration {
     SqliteDb& Db(bool create = false);
     int64_t CompanyId(std::string_view name);
     int64_t UserId(int64_t companyId, std::string_view company, std::string_view user);
+    // Puts one kind of catalogue rows by code, all or none.
+    template <class Row>
+    PutCounts PutRows(std::string_view company, const std::vector<Row>& rows,
+                      const AdministrationRows::KeyedSql& sql);
 
     std::string path_;
     std::unique_ptr<SqliteDb> db_;

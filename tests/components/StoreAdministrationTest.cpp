@@ -135,6 +135,7 @@ TEST_P(StoreAdministrationTest, CompaniesAndUsersDecideWhoLogsIn) {
 TEST_P(StoreAdministrationTest, RefusedNamesAndPasswordsChangeNothing) {
     auto admin = ReadyStore();
     admin->AddCompany("Otra");
+    admin->AddUser("ACME", "Bruno", "clave-de-bruno");
     struct {
         const char* what;
         std::function<void()> call;
@@ -150,6 +151,8 @@ TEST_P(StoreAdministrationTest, RefusedNamesAndPasswordsChangeNothing) {
          "Ya hay una empresa 'OTRA'"},
         {"a user twice", [&] { admin->AddUser("ACME", "ANA", "clave"); },
          "El usuario 'ANA' ya existe en la empresa 'ACME'"},
+        {"a rename onto another user", [&] { admin->RenameUser(" acme ", "ana", " BRUNO "); },
+         "Ya hay un usuario 'BRUNO' en la empresa 'acme'"},
         {"an empty password", [&] { admin->AddUser("ACME", "carla", ""); },
          "La contraseña no puede estar vacía"},
         {"an unknown user", [&] { admin->SetUserDisabled("ACME", "carla", true); },
@@ -166,7 +169,8 @@ TEST_P(StoreAdministrationTest, RefusedNamesAndPasswordsChangeNothing) {
     StoreListing listing = admin->List();
     ASSERT_EQ(listing.companies.size(), 2u);
     EXPECT_EQ(listing.companies[0].name, "ACME");
-    EXPECT_EQ(listing.companies[0].users.size(), 1u);
+    ASSERT_EQ(listing.companies[0].users.size(), 2u);
+    EXPECT_EQ(listing.companies[0].users[0].name, "ana");
     EXPECT_EQ(listing.companies[1].users.size(), 0u);
 }
 
