@@ -109,3 +109,5 @@ endfunction()
 # files in its user's data folder whoever runs it.
 file(WRITE "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/pedidos-build-tree"
   "This folder is a build of Pedidos: its programs keep their files here.\n")
+
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
