@@ -342,8 +342,8 @@ void TDBGrid::ApplyFilter() {
         model_->SetFilter(text);
         // The current row is always shown, so a row merely standing there when the filter
         // goes on would stay among the rows holding the text: the current row moves to the
-        // next one holding it (the one before when none follows), and the rows are matched
-        // again without it. A row being typed stays where it is.
+        // next one holding it (the one before when none follows), and the row it left goes
+        // out of sight. A row being typed stays where it is.
         const int current = model_->CurrentDataRow();
         if (model_->Filtered() && dataSet->State() == dsBrowse && current >= 0 &&
             !model_->RowHolds(current, text)) {
@@ -351,7 +351,7 @@ void TDBGrid::ApplyFilter() {
             const int next = at + 1 < model_->TotalRows() ? at + 1 : at - 1;
             if (next >= 0) {
                 GoToRow(next);
-                model_->SetFilter(text);
+                model_->LeaveOut(current);
             }
         }
     }

@@ -168,6 +168,21 @@ int DataSetModel::ShowRow(int dataRow) {
     return at;
 }
 
+void DataSetModel::LeaveOut(int dataRow) {
+    if (!filtered_) {
+        return;
+    }
+    auto it = std::lower_bound(shown_.begin(), shown_.end(), dataRow);
+    if (it == shown_.end() || *it != dataRow) {
+        return;
+    }
+    const int at = static_cast<int>(it - shown_.begin());
+    beginRemoveRows(QModelIndex(), at, at);
+    shown_.erase(it);
+    rows_ = static_cast<int>(shown_.size());
+    endRemoveRows();
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !link_.Active()) {
         return {};

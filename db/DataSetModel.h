@@ -62,6 +62,9 @@ class DataSetModel : public QAbstractTableModel {
     // Brings a data set's row the filter left out into sight (the current row must always
     // be shown); returns its model row, -1 outside the data set's rows.
     int ShowRow(int dataRow);
+    // Leaves a shown row out again (one kept only for having been the current row); nothing
+    // without a filter or for a row not shown.
+    void LeaveOut(int dataRow);
     // The text of a cell by the model's row, as the grid shows it.
     QString CellText(int modelRow, int column) const;
     // Whether a cell of the data set's row holds `text` in any case.
