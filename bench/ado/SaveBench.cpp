@@ -1,19 +1,28 @@
 // The save of order-like recordsets of 1k to 4M rows beside its baseline, in one run:
-//   Save/N        RowsetWriter::SaveFile (temporary file, fsync, rename)
-//   Fwrite/N      the same bytes with one fwrite into a file, flushed and fsynced
-// Both wait for the disk, so both are timed by the wall clock. After the table, a summary
-// gives per size the ratio the save is judged by: save time to one fwrite + fsync.
+//   Save/N          RowsetWriter::SaveFile (temporary file, fsync, rename), default options
+//   Fwrite/N        the same bytes with one fwrite into a file, flushed and fsynced
+//   Atomic/N        the same bytes through AtomicFile as a save writes them (temporary file,
+//                   written in the save's 64 KiB pieces, fsync, rename): the save without
+//                   its formatting
+//   SaveThreads/N/T SaveFile formatting on T threads
+//   Format/N/T      RowsetWriter::Save into memory on T threads: the formatting alone
+// All are timed by the wall clock, as the user waits for them. After the table, a summary
+// gives per size the ratio the save is judged by, save time to one fwrite + fsync, and each
+// thread count's time against one thread's, to the file and in memory.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ado/xml/RowsetWriter.h"
+#include "base/AtomicFile.h"
 #include "bench/ado/OrderRowsets.h"
 
 namespace {
@@ -29,13 +38,23 @@ void SetBytes(benchmark::State& state, size_t bytes) {
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void Save(benchmark::State& state) {
+// The recordset of `rows` rows, built once for the whole run.
+const Rowset& Built(size_t rows) {
+    static std::map<size_t, std::unique_ptr<Rowset>> cache;
+    std::unique_ptr<Rowset>& rowset = cache[rows];
+    if (!rowset) {
+        rowset = std::make_unique<Rowset>();
+        OrderRowsets::Build(rows, *rowset);
+    }
+    return *rowset;
+}
+
+void SaveWith(benchmark::State& state, const SaveOptions& options) {
     const size_t rows = static_cast<size_t>(state.range(0));
-    Rowset rowset;
-    OrderRowsets::Build(rows, rowset);
+    const Rowset& rowset = Built(rows);
     const std::string path = TempPath();
     for (auto _ : state) {
-        const AdoResult r = RowsetWriter::SaveFile(rowset, path);
+        const AdoResult r = RowsetWriter::SaveFile(rowset, path, XmlEncoding::Utf8, options);
         if (!r) {
             state.SkipWithError(r.Detail.c_str());
             return;
@@ -43,6 +62,37 @@ void Save(benchmark::State& state) {
     }
     std::filesystem::remove(path);
     SetBytes(state, OrderRowsets::Saved(rows).size());
+}
+
+SaveOptions OnThreads(int64_t threads) {
+    SaveOptions options;
+    options.Threads = static_cast<unsigned>(threads);
+    return options;
+}
+
+void Save(benchmark::State& state) {
+    SaveWith(state, SaveOptions());
+}
+
+void SaveThreads(benchmark::State& state) {
+    SaveWith(state, OnThreads(state.range(1)));
+}
+
+void Format(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const Rowset& rowset = Built(rows);
+    const SaveOptions options = OnThreads(state.range(1));
+    std::string bytes;
+    bytes.reserve(OrderRowsets::Saved(rows).size());
+    for (auto _ : state) {
+        bytes.clear();
+        const AdoResult r = RowsetWriter::Save(rowset, bytes, XmlEncoding::Utf8, options);
+        if (!r) {
+            state.SkipWithError(r.Detail.c_str());
+            return;
+        }
+    }
+    SetBytes(state, bytes.size());
 }
 
 void Fwrite(benchmark::State& state) {
@@ -59,14 +109,40 @@ void Fwrite(benchmark::State& state) {
     SetBytes(state, bytes.size());
 }
 
+void Atomic(benchmark::State& state) {
+    const std::string& bytes = OrderRowsets::Saved(static_cast<size_t>(state.range(0)));
+    const std::string path = TempPath();
+    constexpr size_t kPiece = 64 * 1024;
+    for (auto _ : state) {
+        AtomicFile file;
+        bool ok = file.Open(path);
+        for (size_t at = 0; ok && at < bytes.size(); at += kPiece) {
+            ok = file.Write(bytes.data() + at, std::min(kPiece, bytes.size() - at));
+        }
+        if (!ok || !file.Commit()) {
+            state.SkipWithError(file.Error().c_str());
+            return;
+        }
+    }
+    std::filesystem::remove(path);
+    SetBytes(state, bytes.size());
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
+void LargeOnThreads(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{1000000, 4000000}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(Save)->Apply(Sizes)->UseRealTime();
 BENCHMARK(Fwrite)->Apply(Sizes)->UseRealTime();
+BENCHMARK(Atomic)->Apply(Sizes)->UseRealTime();
+BENCHMARK(SaveThreads)->Apply(LargeOnThreads)->UseRealTime();
+BENCHMARK(Format)->Apply(LargeOnThreads)->UseRealTime();
 
 namespace {
 
@@ -86,12 +162,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Aggregate) {
                 name.resize(name.size() - run.aggregate_name.size() - 1);
             }
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos || run.iterations == 0) {
+            // "What/rows[/threads]/real_time".
+            std::vector<std::string> parts;
+            for (size_t from = 0;;) {
+                const size_t slash = name.find('/', from);
+                parts.push_back(name.substr(from, slash - from));
+                if (slash == std::string::npos) {
+                    break;
+                }
+                from = slash + 1;
+            }
+            if (parts.size() < 2 || run.iterations == 0) {
                 continue;
             }
-            Figures& f = bySize_[std::stoul(name.substr(slash + 1))];
-            const std::string what = name.substr(0, slash);
+            Figures& f = bySize_[std::stoul(parts[1])];
+            std::string what = parts[0];
+            if (parts.size() > 2 && parts[2] != "real_time") {
+                what += "/" + parts[2];
+            }
             f.real[what] = run.GetAdjustedRealTime();
             const auto mb = run.counters.find("file_MB");
             if (mb != run.counters.end()) {
@@ -103,9 +191,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nSummary (ratios of the runs above, wall clock)\n");
         for (const auto& [rows, f] : bySize_) {
-            std::printf("%8zu rows, %.1f MB: save %.2fx fwrite + fsync, %.0f MB/s against %.0f\n",
-                        rows, f.mb, Ratio(f.real, "Save", "Fwrite"), Speed(f, "Save"),
-                        Speed(f, "Fwrite"));
+            std::printf(
+                "%8zu rows, %.1f MB: save %.2fx fwrite + fsync, %.0f MB/s against %.0f"
+                " (the bytes alone through AtomicFile: %.2fx)",
+                rows, f.mb, Ratio(f.real, "Save", "Fwrite"), Speed(f, "Save"), Speed(f, "Fwrite"),
+                Ratio(f.real, "Atomic", "Fwrite"));
+            for (const char* what : {"SaveThreads", "Format"}) {
+                const std::string one = std::string(what) + "/1";
+                if (Get(f.real, one) == 0) {
+                    continue;
+                }
+                std::printf(";\n    %s on 1, 2, 4, 8 threads: %.0f MB/s, then", what,
+                            Speed(f, one));
+                for (const char* threads : {"2", "4", "8"}) {
+                    std::printf(" %.2f", Ratio(f.real, std::string(what) + "/" + threads, one));
+                }
+                std::printf(" of one thread's time");
+            }
+            std::printf("\n");
         }
     }
 
