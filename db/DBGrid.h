@@ -92,7 +92,9 @@ class TDBGrid : public QTableView {
     // The field of the current cell (its column).
     int SelectedIndex() const { return column_; }
     const DataSetModel& Model() const { return *model_; }
-    // Rows by their place on screen (DBGridRows.cpp): every row is as tall as the next.
+    // Rows by their place on screen (DBGridRows.cpp): every row is as tall as the next. The
+    // table view's rowAt, rowViewportPosition and rowHeight ask a vertical header that keeps
+    // no rows here; these are the ones to use.
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

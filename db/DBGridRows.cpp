@@ -7,6 +7,7 @@
 // and the selection's region. Columns stay the horizontal header's, as in Qt.
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QHeaderView>
@@ -28,7 +29,9 @@ int TDBGrid::TopRow() const {
 }
 
 int TDBGrid::RowY(int row) const {
-    return (row - TopRow()) * RowHeight();
+    // Far rows of a huge recordset stay far off screen rather than wrap around.
+    const qint64 y = static_cast<qint64>(row - TopRow()) * RowHeight();
+    return static_cast<int>(std::clamp<qint64>(y, -(qint64{1} << 30), qint64{1} << 30));
 }
 
 int TDBGrid::RowAtY(int y) const {
@@ -111,7 +114,13 @@ void TDBGrid::scrollContentsBy(int dx, int dy) {
     }
     if (dy != 0) {
         // The rows move a whole row a step; the editor, a child of the viewport, with them.
-        viewport()->scroll(0, dy * RowHeight());
+        // A jump past the viewport's height paints everything anew in any case.
+        if (std::abs(dy) <= FullRows() + 1) {
+            viewport()->scroll(0, dy * RowHeight());
+        } else {
+            viewport()->update();
+            updateEditorGeometries();
+        }
         verticalHeader()->viewport()->update();
     }
 }
