@@ -12,10 +12,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "DemoStore.h"
 #include "base/Exception.h"
 #include "components/pedidos/OrderStore.h"
+#include "components/pedidos/PostgresDb.h"
 #include "components/pedidos/SqliteDb.h"
 #include "tests/support/TempFolder.h"
 
@@ -307,6 +309,26 @@ TEST_P(StoreAdministrationTest, ARefusedRowNamesItsPlaceAndStoresNothingOfItsCal
     EXPECT_EQ(listed.priceListItems, 0u);
     EXPECT_THAT(MessageOf([&] { admin->PutArticles("Nadie", {}); }),
                 HasSubstr("La empresa 'Nadie' no existe"));
+}
+
+// A newer service made the store: every call is refused before it reads or writes a row.
+TEST_P(StoreAdministrationTest, AStoreOfANewerVersionIsRefusedUntouched) {
+    auto admin = ReadyStore();
+    if (GetParam() == StoreKind::Sqlite) {
+        SqliteDb(settings_.StorePath, false).Exec("PRAGMA user_version = 99");
+    } else {
+        PostgresDb(settings_.StorePath).Exec("INSERT INTO pedidos.schema_version VALUES (99)");
+    }
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { admin->List(); }, [&] { admin->AddCompany("Otra"); },
+             [&] {
+                 admin->PutArticles("ACME", {{"A1", "Tornillo", 10 * U}});
+             }}) {
+        const std::string message = MessageOf(call);
+        EXPECT_THAT(message, ::testing::StartsWith("El almacén de pedidos "));
+        EXPECT_THAT(message, HasSubstr(" es de una versión más nueva del servicio (versión 99)"));
+    }
+    EXPECT_EQ(admin->SchemaVersion(), 99);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreAdministrationTest,
