@@ -7,6 +7,7 @@
 // and tools print Description followed by Detail. Nothing in ado/model or ado/xml throws
 // across its public surface; every failure arrives as an AdoResult.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,12 @@ struct [[nodiscard]] AdoResult {
     // Where and why, in plain English (e.g. "line 12: 'abc' is not a valid int for column
     // 'ID'"); may be empty.
     std::string Detail;
+    // Where in the text a reader read the failure lies: the byte's offset (npos when it is not
+    // known), and where Detail tells its place ("line L, column C", which the reader's public
+    // call writes in there once, from the offset); npos when Detail tells no place.
+    size_t Offset = kNoPlace;
+    size_t PlaceAt = kNoPlace;
+    static constexpr size_t kNoPlace = static_cast<size_t>(-1);
 
     bool Ok() const { return SUCCEEDED(Code); }
     explicit operator bool() const { return Ok(); }

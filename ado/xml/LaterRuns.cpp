@@ -104,8 +104,6 @@ bool RowReader::Launch(LaterRun& run, size_t end) {
     reader.cursor_.Limit = std::min(reader.cursor_.Limit, end);
     LaterRun* const at = &run;
     run.launched = ReadThreads::Run([at] {
-        // This thread's faults are the first's to tell.
-        XmlInput::PlacesUnwantedOnThisThread();
         try {
             at->stop = at->reader.ScanPlainRows({}, at->start, at->layout, at->count);
         } catch (const std::bad_alloc&) {

@@ -107,8 +107,9 @@ bool RowReader::QuickRow(std::string_view content, size_t& pos, const RowsetLayo
     for (const QuickValue& v : std::span(values, count)) {
         const std::string_view written(text + v.Begin, v.End - v.Begin);
         std::string_view value = written;
-        if ((v.Reference || nuls) && !input_.Value(written, scratch_, value, why_, v.Reference)) {
-            result = AdoResult::Failure(AdoError::NotARecordset, why_);
+        if ((v.Reference || nuls) &&
+            !input_.Value(written, scratch_, value, refused_, v.Reference)) {
+            result = refused_;
             return true;
         }
         present |= uint64_t{1} << (v.Column % 64);

@@ -45,9 +45,9 @@ bool RowReader::Repeated(Attributes attributes, size_t i) {
 }
 
 AdoResult RowReader::RepeatedAttribute(const TagAttribute& a) const {
-    return AdoResult::Failure(AdoError::NotARecordset, "the attribute " + QuotedInput(a.Name) +
-                                                           " appears twice in one row at " +
-                                                           input_.Where(a.Name.data()));
+    return input_.Fault(AdoError::NotARecordset,
+                        "the attribute " + QuotedInput(a.Name) + " appears twice in one row at ",
+                        a.Name.data());
 }
 
 bool RowReader::IsRow(pugi::xml_node node, const RowsetLayout& layout) const {
@@ -72,10 +72,9 @@ bool RowReader::IsRowName(std::string_view name, const RowsetLayout& layout) {
 
 AdoResult RowReader::BadValue(const RowsetLayout& layout, size_t column, std::string_view written,
                               std::string_view text, const std::string& why) const {
-    return AdoResult::Failure(AdoError::ProviderFailed, input_.Where(written.data()) + ": " +
-                                                            QuotedInput(text) + " for column '" +
-                                                            layout.Target->Field(column).Name +
-                                                            "' is not " + why);
+    return input_.Fault(AdoError::ProviderFailed, {}, written.data(),
+                        ": " + QuotedInput(text) + " for column '" +
+                            layout.Target->Field(column).Name + "' is not " + why);
 }
 
 AdoResult RowReader::ReadData(pugi::xml_node data, const RowsetLayout& layout) {
@@ -123,9 +122,8 @@ AdoResult RowReader::ReadItem(pugi::xml_node child, const RowsetLayout& layout) 
                 ns_.Leave(partMark);
             }
             if (!original) {
-                return AdoResult::Failure(
-                    AdoError::NotARecordset,
-                    "an rs:update without its rs:original row at " + input_.Where(child.name()));
+                return input_.Fault(AdoError::NotARecordset,
+                                    "an rs:update without its rs:original row at ", child.name());
             }
             const RowId row = rowset.AppendStoredRow(RowStatus::Unchanged);
             r = ReadRow(original, layout, row, RowMode::Full, 0);
@@ -240,8 +238,8 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
             }
             given = true;
             std::string_view list;
-            if (!input_.Value(a.Value, scratch_, list, why_)) {
-                return AdoResult::Failure(AdoError::NotARecordset, why_);
+            if (!input_.Value(a.Value, scratch_, list, refused_)) {
+                return refused_;
             }
             if (local == "duplicate") {
                 if (list == "true" || list == "1") {
@@ -288,8 +286,8 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
         next = column + 1;
         const FieldDef& field = rowset.Field(column);
         std::string_view text = a.Value;
-        if ((a.Reference || input_.HasNuls()) && !input_.Value(a.Value, scratch_, text, why_)) {
-            return AdoResult::Failure(AdoError::NotARecordset, why_);
+        if ((a.Reference || input_.HasNuls()) && !input_.Value(a.Value, scratch_, text, refused_)) {
+            return refused_;
         }
         if (!ValueParser::Store(field, text, cells, column, why_)) {
             return BadValue(layout, column, a.Value, text, why_);
@@ -311,9 +309,9 @@ AdoResult RowReader::StoreRow(Attributes attributes, const char* element,
 
 AdoResult RowReader::MissingValue(const RowsetLayout& layout, size_t column,
                                   const char* element) const {
-    return AdoResult::Failure(AdoError::ProviderFailed,
-                              input_.Where(element) + ": the row has no value for column '" +
-                                  layout.Target->Field(column).Name + "', which may not be null");
+    return input_.Fault(AdoError::ProviderFailed, {}, element,
+                        ": the row has no value for column '" + layout.Target->Field(column).Name +
+                            "', which may not be null");
 }
 
 }  // namespace row_reader

@@ -171,6 +171,7 @@ class RowReader {
     XmlNamespaces& ns_;
     std::string scratch_;
     std::string why_;
+    AdoResult refused_;
     std::vector<std::vector<uint8_t>> seen_;
     // Names of the row's attributes that are no column, kept only while a row has any.
     std::unordered_set<std::string_view> others_;

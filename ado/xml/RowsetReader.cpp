@@ -143,7 +143,7 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
     }
     XmlInput input;
     if (AdoResult r = input.Decode(std::move(bytes), size, options.ThreadsFrom); !r) {
-        return r;
+        return input.Tell(std::move(r));
     }
     input.SetRefill(std::move(refill));
     Rowset built;
@@ -172,7 +172,8 @@ AdoResult LoadBytes(FillablePtr<char> bytes, size_t size, Rowset& out, Reading r
         r = LoadWhole(input, built);
     }
     if (!*r) {
-        return *r;
+        // The one place a failure's line and column are counted.
+        return input.Tell(std::move(*r));
     }
     // The parse structures are no longer needed; free them before handing the rows over.
     input.Clear();

@@ -59,10 +59,10 @@ class Reader {
 };
 
 AdoResult Reader::Text(pugi::xml_attribute a, std::string& out) {
-    std::string why;
+    AdoResult refused;
     std::string_view value;
-    if (!input_.Value(a, scratch_, value, why)) {
-        return Refuse(why);
+    if (!input_.Value(a, scratch_, value, refused)) {
+        return refused;
     }
     out.assign(value);
     return AdoResult::Success();
@@ -128,7 +128,8 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
         } else if (space == XmlNs::Rowset && local == "relation") {
             std::string bytes;
             if (!TextForms::ParseHex(value, bytes)) {
-                return Refuse("rs:relation is not hexadecimal at " + input_.Where(a.value()));
+                return input_.Fault(AdoError::NotARecordset, "rs:relation is not hexadecimal at ",
+                                    a.value());
             }
             info.Relation = std::vector<uint8_t>(bytes.begin(), bytes.end());
         }
@@ -154,8 +155,10 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
                 const std::string type = child.attribute("type").value();
                 auto it = shared_.find(type);
                 if (it == shared_.end()) {
-                    return Refuse("s:attribute refers to the undefined AttributeType " +
-                                  QuotedInput(type) + " at " + input_.Where(child.name()));
+                    return input_.Fault(AdoError::NotARecordset,
+                                        "s:attribute refers to the undefined AttributeType " +
+                                            QuotedInput(type) + " at ",
+                                        child.name());
                 }
                 definition = it->second;
             }
@@ -170,7 +173,8 @@ AdoResult Reader::ReadElementType(pugi::xml_node node, Rowset& rowset, RowsetLay
         } else if (local == "ElementType") {
             const std::string name = child.attribute("name").value();
             if (name.empty()) {
-                return Refuse("a nested ElementType has no name at " + input_.Where(child.name()));
+                return input_.Fault(AdoError::NotARecordset, "a nested ElementType has no name at ",
+                                    child.name());
             }
             def.Name = name;
             def.Type = adChapter;
@@ -220,8 +224,9 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared
         } else if (space == XmlNs::DataType && local == "maxLength") {
             uint32_t n;
             if (!ParseNumber(value, n)) {
-                return Refuse("dt:maxLength " + QuotedInput(value) + " is not a length at " +
-                              input_.Where(a.value()));
+                return input_.Fault(AdoError::NotARecordset,
+                                    "dt:maxLength " + QuotedInput(value) + " is not a length at ",
+                                    a.value());
             }
             declared.maxLength = n;
         } else if (space == XmlNs::Rowset && local == "dbtype") {
@@ -229,8 +234,10 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared
         } else if (space == XmlNs::Rowset && (local == "precision" || local == "scale")) {
             unsigned n;
             if (!ParseNumber(value, n) || n > 255) {
-                return Refuse("rs:" + std::string(local) + " " + QuotedInput(value) +
-                              " is not 0..255 at " + input_.Where(a.value()));
+                return input_.Fault(
+                    AdoError::NotARecordset,
+                    "rs:" + std::string(local) + " " + QuotedInput(value) + " is not 0..255 at ",
+                    a.value());
             }
             (local == "precision" ? declared.precision : declared.scale) = static_cast<BYTE>(n);
         } else if (space == XmlNs::Rowset && local == "fixedlength") {
@@ -247,7 +254,8 @@ AdoResult Reader::ReadTypeAttributes(pugi::xml_node node, DeclaredType& declared
 AdoResult Reader::ReadAttributeType(pugi::xml_node node, FieldDef& def, std::string& written) {
     written = node.attribute("name").value();
     if (written.empty()) {
-        return Refuse("an AttributeType has no name at " + input_.Where(node.name()));
+        return input_.Fault(AdoError::NotARecordset, "an AttributeType has no name at ",
+                            node.name());
     }
     if (AdoResult r = Text(node.attribute("name"), written); !r) {
         return r;

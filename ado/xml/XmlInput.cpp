@@ -145,9 +145,9 @@ AdoResult XmlInput::Decode(FillablePtr<char> bytes, size_t size, size_t twoThrea
     if (const size_t bad = MaskNuls(!utf16, twoThreadsFrom); bad != std::string_view::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<uint8_t>(text_[bad]));
-        return AdoResult::Failure(AdoError::NotARecordset, "the text is not valid UTF-8 (byte " +
-                                                               std::string(byte) + ") at " +
-                                                               Place(bad - begin_));
+        return FaultAt(AdoError::NotARecordset,
+                       "the text is not valid UTF-8 (byte " + std::string(byte) + ") at ",
+                       bad - begin_);
     }
     return AdoResult::Success();
 }
@@ -449,9 +449,8 @@ size_t XmlInput::CheckRange(uint8_t* text, size_t from, size_t to, size_t size, 
 
 AdoResult XmlInput::CheckParsed(const pugi::xml_parse_result& parsed, size_t base) {
     if (!parsed) {
-        return AdoResult::Failure(AdoError::NotARecordset,
-                                  std::string(parsed.description()) + " at " +
-                                      Place(base + static_cast<size_t>(parsed.offset)));
+        return FaultAt(AdoError::NotARecordset, std::string(parsed.description()) + " at ",
+                       base + static_cast<size_t>(parsed.offset));
     }
     return AdoResult::Success();
 }
@@ -498,10 +497,8 @@ AdoResult XmlInput::ParseHead(size_t contentBegin, size_t contentEnd) {
     if (!parsed) {
         const auto offset = static_cast<size_t>(parsed.offset);
         document_.reset();
-        return AdoResult::Failure(
-            AdoError::NotARecordset,
-            std::string(parsed.description()) + " at " +
-                Place(offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2));
+        return FaultAt(AdoError::NotARecordset, std::string(parsed.description()) + " at ",
+                       offset < headFirst_ ? offset : headRest_ + offset - headFirst_ - 2);
     }
     return CheckDocument();
 }
@@ -565,59 +562,38 @@ void XmlInput::Clear() {
     nuls_.Clear();
 }
 
-std::string XmlInput::Where(const char* position) const {
-    const size_t offset = OffsetOf(position);
-    if (offset == std::string_view::npos) {
-        return "an unknown position";
-    }
-    return Place(offset);
+AdoResult XmlInput::Fault(AdoError error, std::string before, const char* position,
+                          std::string_view after) const {
+    return FaultAt(error, std::move(before), OffsetOf(position), after);
 }
 
-namespace {
+AdoResult XmlInput::FaultAt(AdoError error, std::string before, size_t offset,
+                            std::string_view after) {
+    AdoResult r = AdoResult::Failure(error, std::move(before));
+    r.PlaceAt = r.Detail.size();
+    r.Offset = offset;
+    r.Detail.append(after);
+    return r;
+}
 
-thread_local bool placesUnwanted = false;
-
-}  // namespace
-
-void XmlInput::PlacesUnwantedOnThisThread() {
-    placesUnwanted = true;
+AdoResult XmlInput::Tell(AdoResult r) {
+    if (r.PlaceAt == AdoResult::kNoPlace || r.PlaceAt > r.Detail.size()) {
+        return r;
+    }
+    // Counted here, once, rather than by each reading thread as it gives text back.
+    const bool known =
+        r.Offset != AdoResult::kNoPlace && r.Offset <= Text().size() && !lazy_ && RestoreAll().Ok();
+    r.Detail.insert(r.PlaceAt, known ? Place(r.Offset) : "an unknown position");
+    r.PlaceAt = AdoResult::kNoPlace;
+    return r;
 }
 
 std::string XmlInput::Place(size_t offset) const {
-    if (placesUnwanted) {
-        return "an unknown position";
-    }
-    const std::lock_guard<std::mutex> held(releaseLock_);
     const std::string_view text = Text();
-    std::vector<const Region*> given;
-    for (const Region& r : regions_) {
-        if (r.End > r.Start) {
-            given.push_back(&r);
-        }
-    }
-    std::sort(given.begin(), given.end(),
-              [](const Region* a, const Region* b) { return a->Start < b->Start; });
-    size_t line = 1;
-    size_t from = 0;
-    for (const Region* r : given) {
-        if (offset < r->Start) {
-            break;
-        }
-        if (offset < r->End) {
-            // Only the reader's current row or later is ever reported.
-            return "an unknown position";
-        }
-        line += Simd::Active().CountLineBreaks(text.data() + from, r->Start - from) + r->Lines;
-        from = r->End;
-    }
-    // `from` is a line start: the document's, or the end of what was given back.
-    size_t lineStart = from;
-    for (size_t i = from; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
+    const size_t line = 1 + Simd::Active().CountLineBreaks(text.data(), offset);
+    const void* lastBreak = offset == 0 ? nullptr : memrchr(text.data(), '\n', offset);
+    const size_t lineStart =
+        lastBreak ? static_cast<size_t>(static_cast<const char*>(lastBreak) - text.data()) + 1 : 0;
     return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
@@ -637,12 +613,7 @@ void XmlInput::Release(size_t region, size_t upTo, Cursor* keepFor) {
         return;
     }
     Region& r = regions_[region];
-    const void* lastBreak = memrchr(text.data() + r.End, '\n', upTo - r.End);
-    if (!lastBreak) {
-        return;
-    }
-    const size_t end = static_cast<size_t>(static_cast<const char*>(lastBreak) - text.data()) + 1;
-    r.Lines += Simd::Active().CountLineBreaks(text.data() + r.End, end - r.End);
+    const size_t end = upTo;
     r.End = end;
     const char* first = std::max(r.PagesBegin, r.PagesEnd);
     const char* last = HugePageDown(text.data() + end);
@@ -694,12 +665,12 @@ AdoResult XmlInput::RestoreAll() {
 }
 
 bool XmlInput::Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
-                     std::string& why) const {
-    return Value(std::string_view(attribute.value()), scratch, out, why);
+                     AdoResult& refused) const {
+    return Value(std::string_view(attribute.value()), scratch, out, refused);
 }
 
 bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_view& out,
-                     std::string& why, bool references) const {
+                     AdoResult& refused, bool references) const {
     const char* raw = value.data();
     const size_t length = value.size();
     // NULs are marked by their offsets in text_; Text() offsets are begin_ smaller.
@@ -745,7 +716,8 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
             ++semi;
         }
         if (semi == length) {
-            why = "an '&' that starts no character reference at " + Where(raw + i);
+            refused = Fault(AdoError::NotARecordset,
+                            "an '&' that starts no character reference at ", raw + i);
             return false;
         }
         const std::string_view name(raw + i + 1, semi - i - 1);
@@ -754,7 +726,8 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             if (digits.empty() || digits.size() > 8) {
-                why = "a malformed character reference at " + Where(raw + i);
+                refused =
+                    Fault(AdoError::NotARecordset, "a malformed character reference at ", raw + i);
                 return false;
             }
             for (char d : digits) {
@@ -766,13 +739,15 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
                 } else if (hex && d >= 'A' && d <= 'F') {
                     v = d - 'A' + 10;
                 } else {
-                    why = "a malformed character reference at " + Where(raw + i);
+                    refused = Fault(AdoError::NotARecordset, "a malformed character reference at ",
+                                    raw + i);
                     return false;
                 }
                 cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(v);
             }
             if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-                why = "a character reference to no character at " + Where(raw + i);
+                refused = Fault(AdoError::NotARecordset,
+                                "a character reference to no character at ", raw + i);
                 return false;
             }
         } else if (name == "lt") {
@@ -786,8 +761,9 @@ bool XmlInput::Value(std::string_view value, std::string& scratch, std::string_v
         } else if (name == "quot") {
             cp = '"';
         } else {
-            why = "a reference to the undeclared entity " + QuotedInput(name) + " at " +
-                  Where(raw + i);
+            refused = Fault(AdoError::NotARecordset,
+                            "a reference to the undeclared entity " + QuotedInput(name) + " at ",
+                            raw + i);
             return false;
         }
         o = WriteUtf8CodePoint(cp, o);
@@ -811,9 +787,9 @@ size_t XmlNamespaces::Enter(pugi::xml_node element, const XmlInput& input) {
             continue;
         }
         std::string scratch;
-        std::string why;
+        AdoResult refused;
         std::string_view uri;
-        if (!input.Value(a, scratch, uri, why)) {
+        if (!input.Value(a, scratch, uri, refused)) {
             uri = {};
         }
         bindings_.emplace_back(name[5] == ':' ? std::string(name + 6) : std::string(),

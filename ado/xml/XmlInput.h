@@ -65,36 +65,40 @@ class XmlInput {
     size_t OffsetOf(const char* position) const;
 
     // An attribute's value with character references replaced and NULs restored. false
-    // (with `why`) for a malformed reference. Returns a view of the raw text when nothing
-    // needs replacing, else of `scratch`.
+    // (with the failure in `refused`) for a malformed reference. Returns a view of the raw
+    // text when nothing needs replacing, else of `scratch`.
     bool Value(pugi::xml_attribute attribute, std::string& scratch, std::string_view& out,
-               std::string& why) const;
+               AdoResult& refused) const;
     // The same for a value as stored in Text() or in the last copy; `references` false when
     // the caller knows it holds none.
-    bool Value(std::string_view raw, std::string& scratch, std::string_view& out, std::string& why,
-               bool references = true) const;
+    bool Value(std::string_view raw, std::string& scratch, std::string_view& out,
+               AdoResult& refused, bool references = true) const;
 
     // Whether the text held any NUL (else a value without references is its own text).
     bool HasNuls() const { return nuls_.Any(); }
 
-    // "line L, column C" of a position inside an attribute value or a name.
-    std::string Where(const char* position) const;
-    // From now on this thread's faults are never told (a second reading thread's, which the
-    // first reads again): Where says "an unknown position" without counting the lines before,
-    // which another thread may still be filling or giving back.
-    static void PlacesUnwantedOnThisThread();
+    // A failure whose Detail is `before`, the place of `position` (as OffsetOf takes it),
+    // then `after`. The place is only an offset until Tell writes it in, once, at the end of
+    // the reading: no reading thread counts lines.
+    AdoResult Fault(AdoError error, std::string before, const char* position,
+                    std::string_view after = {}) const;
+    // The same for the byte at Text()[offset].
+    static AdoResult FaultAt(AdoError error, std::string before, size_t offset,
+                             std::string_view after = {});
+    // Writes the place of a failure from Fault into its Detail: "line L, column C", counted in
+    // the text with what was given back read again first, or "an unknown position".
+    AdoResult Tell(AdoResult r);
 
     // Giving back the memory of text already read, so that a large load does not hold its
     // whole input: each reading thread opens a region at the offset it starts from and gives
-    // back what lies behind it as it goes, in whole huge pages up to a line start, the line
-    // breaks counted first so that later places are still told right. The regions' pages are
+    // back what lies behind it as it goes, in whole huge pages. The regions' pages are
     // disjoint; nothing before a region's start is given back.
     static constexpr size_t kNoRegion = static_cast<size_t>(-1);
     size_t OpenRegion(size_t from);
-    // Gives back the region's text up to the line start before `upTo`: its caller will read
-    // nothing there again. Safe beside a thread reading Text() outside the region. With the
-    // cursor of its caller's lazily read text, a page or two of it are kept for the cursor's
-    // next Fill, which moves them ahead (while the cursor has text left to fill).
+    // Gives back the region's text before `upTo`: its caller will read nothing there again. Safe
+    // beside a thread reading Text() outside the region. With the cursor of its caller's lazily
+    // read text, a page or two of it are kept for the cursor's next Fill, which moves them ahead
+    // (while the cursor has text left to fill).
     struct Cursor;
     void Release(size_t region, size_t upTo, Cursor* keepFor = nullptr);
     // Where a region's text can be read again: `offset` and `size` in the bytes Decode was
@@ -182,7 +186,7 @@ class XmlInput {
     size_t CheckStretch(size_t from, size_t to, bool cutAtEnd, size_t* lastXmlns) const;
     // The first character start at or after Text()[at] (three bytes on at most).
     size_t CharacterAt(size_t at) const;
-    // "line L, column C" of Text()[offset], counting lines given back by Release.
+    // "line L, column C" of Text()[offset], all of the text being in memory.
     std::string Place(size_t offset) const;
     // A parsed document must have an element and no DTD.
     AdoResult CheckDocument();
@@ -203,13 +207,11 @@ class XmlInput {
     // ParseCopy's copy, of Text() from copyFrom_.
     std::string copy_;
     size_t copyFrom_ = 0;
-    // The regions given back: Text()[Start, End) read (End a line start, Lines the line breaks
-    // in it), the memory of [PagesBegin, PagesEnd) given back. The lock keeps a place being
-    // told on one thread consistent with another's giving back.
+    // The regions given back: Text()[Start, End) read, the memory of [PagesBegin, PagesEnd)
+    // given back. The lock keeps the list whole while threads open and give back regions.
     struct Region {
         size_t Start = 0;
         size_t End = 0;
-        size_t Lines = 0;
         const char* PagesBegin = nullptr;
         const char* PagesEnd = nullptr;
     };
