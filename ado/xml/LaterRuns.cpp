@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "ado/xml/ReadThreads.h"
 #include "ado/xml/RowReader.h"
+#include "base/WorkerPool.h"
 
 namespace row_reader {
 
@@ -103,7 +103,7 @@ bool RowReader::Launch(LaterRun& run, size_t end) {
     reader.sectionEnd_ = end;
     reader.cursor_.Limit = std::min(reader.cursor_.Limit, end);
     LaterRun* const at = &run;
-    run.launched = ReadThreads::Run([at] {
+    run.launched = WorkerPool::Shared().Post([at] {
         try {
             at->stop = at->reader.ScanPlainRows({}, at->start, at->layout, at->count);
         } catch (const std::bad_alloc&) {

@@ -9,6 +9,6 @@ struct ReadLimits {
     // Deepest element nesting accepted (a three-level shape needs about ten).
     static constexpr int kMaxDepth = 64;
     // Most threads one load reads with (past this, the rows' joining and the memory's
-    // clearing, not the reading, set the pace).
+    // clearing, not the reading, set the pace), as many as the shared pool has.
     static constexpr size_t kMaxThreads = 16;
 };

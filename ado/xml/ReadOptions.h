@@ -11,7 +11,7 @@ struct ReadOptions {
     // (with the result one thread gives; the load returns when all are done).
     size_t ThreadsFrom = size_t{4} << 20;
     // How many threads read such a section, the caller's among them: 0 for as many as the
-    // processor has cores (see ReadLimits::kMaxThreads).
+    // process may run on (WorkerPool::Cores; ReadLimits::kMaxThreads at most).
     size_t Threads = 0;
 
     // A large input is taken into memory as it is read, about this much ahead of each

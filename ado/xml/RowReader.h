@@ -117,7 +117,7 @@ class RowReader {
     bool MeetLaterRuns(size_t& pos, std::string_view& content, const RowsetLayout& layout,
                        RowStatus status);
     // Cuts content[from, ...) into `count` runs at row starts near equal shares, and hands
-    // every run but the first to a thread of ReadThreads.
+    // every run but the first to a thread of the shared WorkerPool.
     void StartLaterRuns(std::string_view content, size_t from, const RowsetLayout& layout,
                         size_t count);
     // A later run from the first row start that a line starts with after content[at]; null

@@ -37,9 +37,10 @@
 #include <libxml/parser.h>
 #endif
 
-#include "ado/xml/ReadThreads.h"
+#include "ado/xml/ReadLimits.h"
 #include "ado/xml/RowsetReader.h"
 #include "base/HugePages.h"
+#include "base/WorkerPool.h"
 #include "bench/ado/OrderRowsets.h"
 
 namespace {
@@ -299,8 +300,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 std::printf(" %zu: %.2fx", threads, Ratio(f.real, "Load1T", name));
             }
             std::printf("; %.0f MB/s on %zu threads, %.0f on one, pugixml %.0f",
-                        Speed(mb, f.real, "Load"), ReadThreads::For(0), Speed(mb, f.real, "Load1T"),
-                        Speed(mb, f.real, "ParsePugixml"));
+                        Speed(mb, f.real, "Load"),
+                        std::min(WorkerPool::Cores(), ReadLimits::kMaxThreads),
+                        Speed(mb, f.real, "Load1T"), Speed(mb, f.real, "ParsePugixml"));
             std::printf(
                 "; rows hold %.2f and the load peaks at %.2f bytes a file byte (%.2f on one "
                 "thread)\n",
