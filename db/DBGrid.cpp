@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,6 +32,15 @@ constexpr int kNarrowestColumn = 40;
 constexpr int kWidestColumn = 300;
 constexpr int kTitlePadding = 16;
 constexpr int kCellPadding = 12;
+
+// A date whose text is as wide as dates get (two-digit day and month), for a date column's
+// room before any row holds one.
+OleVariant WidestDate() {
+    VARIANT raw{};
+    raw.vt = VT_DATE;
+    raw.date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2028, 12, 28)));
+    return OleVariant::Attach(raw);
+}
 
 Qt::KeyboardModifiers PlainModifiers(const QKeyEvent* event) {
     return event->modifiers() & ~Qt::KeypadModifier;
@@ -240,9 +250,16 @@ void TDBGrid::SizeColumns() {
         int width = titles.horizontalAdvance(
                         model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
                     kTitlePadding;
+        const TField& field = dataSet->Fields(c);
         if (model_->IsBooleanColumn(c)) {
             width = std::max(width, style()->pixelMetric(QStyle::PM_IndicatorWidth) + kCellPadding);
         } else {
+            if (field.TextKind() == TFieldTextKind::DateTime && field.DataType() != adDBTime) {
+                // An empty structure's date column would otherwise cut the first date typed.
+                width = std::max(
+                    width, cells.horizontalAdvance(AnsiToQString(field.TextOf(WidestDate()))) +
+                               kCellPadding);
+            }
             for (int r = 0; r < rows; ++r) {
                 const QString text = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
                 width = std::max(width, cells.horizontalAdvance(text) + kCellPadding);

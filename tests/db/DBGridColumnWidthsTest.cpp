@@ -42,6 +42,16 @@ TEST_F(GridColumnWidths, FitTheTitleAndTheRowsFirstShownWithinBounds) {
     EXPECT_LE(Width(3), TitleWidth("CantidadPedidaPorElCliente") + 20);
 }
 
+TEST_F(GridColumnWidths, ADateColumnHasRoomForADateBeforeAnyRowHoldsOne) {
+    Show(MakeRecordset({{"N", adInteger, 4}, {"Fecha", adDBDate, 6}}, {}));
+    Key(Qt::Key_Right);
+    Type("12/12/2028");  // a date in either order of day and month
+    Key(Qt::Key_Return);
+    const QString shown = Cell(0, 1);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GE(Width(1), TextWidth(shown));
+}
+
 TEST_F(GridColumnWidths, TheOperatorsWidthsAreKeptUntilTheNextBinding) {
     Show(MakeLines(3));
     const int first = Width(1);
