@@ -1,6 +1,7 @@
 #include "ado/xml/RowsetWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 
@@ -373,15 +374,21 @@ AdoResult Writer::PlainRowsOnThreads(const Rowset& rowset, const Names& names, u
     const size_t chunkRows = std::max<size_t>(1, options_.ChunkRows);
     const size_t chunks = (stored + chunkRows - 1) / chunkRows;
     std::vector<ChunkWriter> writers(threads);
+    // The largest chunk so far, a little more, is what a block starts with.
+    std::atomic<size_t> largest{0};
     const auto format = [&](size_t chunk, unsigned thread, OutputBlock& bytes) {
         ChunkWriter& w = writers[thread];
         const auto from = static_cast<RowId>(chunk * chunkRows);
         const auto to = static_cast<RowId>(std::min(stored, (chunk + 1) * chunkRows));
         AdoResult r;
         try {
-            w.out.WriteInto(bytes);
+            const size_t expected = largest.load(std::memory_order_relaxed);
+            w.out.WriteInto(bytes, expected + expected / 8);
             r = w.writer.PlainRows(rowset, names, from, to);
             w.out.Finish();
+            if (bytes.Size > expected) {
+                largest.store(bytes.Size, std::memory_order_relaxed);
+            }
         } catch (const std::bad_alloc&) {
             r = AdoResult::OutOfMemory("the document does not fit in memory");
         }

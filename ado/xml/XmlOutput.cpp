@@ -54,13 +54,16 @@ XmlOutput::XmlOutput(Sink sink, bool utf16Counting)
 
 XmlOutput::~XmlOutput() = default;
 
-void XmlOutput::WriteInto(OutputBlock& block) {
+void XmlOutput::WriteInto(OutputBlock& block, size_t expected) {
     if (!block_) {
         Flush();
     }
-    if (block.Capacity < kCapacity) {
-        block.Data = std::make_unique_for_overwrite<char[]>(kCapacity);
-        block.Capacity = kCapacity;
+    // Sized at once rather than doubled up to its size: each doubling is a fresh block and a
+    // copy of what the last one held.
+    const size_t wanted = std::max(kCapacity, expected);
+    if (block.Capacity < wanted) {
+        block.Data = std::make_unique_for_overwrite<char[]>(wanted);
+        block.Capacity = wanted;
     }
     block.Size = 0;
     block_ = &block;

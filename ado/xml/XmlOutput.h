@@ -36,9 +36,9 @@ class XmlOutput {
     ~XmlOutput();
 
     // From now until the next call, writes into `block` (emptied first) instead of the
-    // sink, growing it as needed; Finish then sets its size. The count of the current line
-    // goes on as it was.
-    void WriteInto(OutputBlock& block);
+    // sink, growing it as needed from at least `expected` bytes; Finish then sets its size.
+    // The count of the current line goes on as it was.
+    void WriteInto(OutputBlock& block, size_t expected = 0);
     XmlOutput(const XmlOutput&) = delete;
     XmlOutput& operator=(const XmlOutput&) = delete;
 

@@ -141,8 +141,10 @@ void LargeOnThreads(benchmark::internal::Benchmark* b) {
 BENCHMARK(Save)->Apply(Sizes)->UseRealTime();
 BENCHMARK(Fwrite)->Apply(Sizes)->UseRealTime();
 BENCHMARK(Atomic)->Apply(Sizes)->UseRealTime();
-BENCHMARK(SaveThreads)->Apply(LargeOnThreads)->UseRealTime();
-BENCHMARK(Format)->Apply(LargeOnThreads)->UseRealTime();
+// Their processor time is every thread's, so it tells what the formatting costs whatever the
+// machine's load does to the wall clock.
+BENCHMARK(SaveThreads)->Apply(LargeOnThreads)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(Format)->Apply(LargeOnThreads)->UseRealTime()->MeasureProcessCPUTime();
 
 namespace {
 

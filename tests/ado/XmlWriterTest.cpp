@@ -160,6 +160,30 @@ TEST(WriterThreads, TheFirstUnsavableRowDecides) {
     }
 }
 
+// Every file ADO wrote, saved again a row a chunk on three threads, is the one-thread save.
+TEST(WriterThreads, ResaveEveryFixtureAsOneThreadDoes) {
+    size_t compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(AdoFixture(""))) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml" ||
+            entry.path().parent_path().filename() == "reader-inputs") {
+            continue;
+        }
+        Rowset rowset;
+        if (!RowsetReader::LoadFile(entry.path().string(), rowset).Ok()) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        std::string one, many;
+        const AdoResult a = RowsetWriter::Save(rowset, one, XmlEncoding::Utf8, OneThread());
+        const AdoResult b = RowsetWriter::Save(rowset, many, XmlEncoding::Utf8, Threads(3, 1));
+        ASSERT_EQ(a.Code, b.Code);
+        ASSERT_TRUE(one == many);
+        compared += a.Ok() && rowset.StoredCount() > 1 ? 1 : 0;
+    }
+    // The fixtures are found: a wrong folder would pass without comparing anything.
+    EXPECT_GT(compared, 0u);
+}
+
 // The escaping goes sixteen and eight bytes at a time: every reserved character at every
 // place of values around those widths, alone, doubled and at both ends, against the plain
 // byte-by-byte rule.
