@@ -211,6 +211,39 @@ TEST_F(ImportTest, NumbersAndDatesAreReadOnlyInTheLocalesFormAsTheGridReadsThem)
     }
 }
 
+// A long run of digits is judged by the whole cell, though only as much of it is converted as
+// the refusal needs: leading zeros before a small value, or a stray character at the very end,
+// change the answer.
+TEST_F(ImportTest, ALongIntegerCellIsJudgedByItsWholeText) {
+    const std::string csv = Path("data.csv");
+    const std::string huge(1 << 20, '9');
+    struct Case {
+        const char* what;
+        std::string cell;
+        std::string error;  // "" when the cell is read as 7
+    };
+    const Case cases[] = {
+        {"zeros before the value", std::string(1000, '0') + "7", ""},
+        {"a negative value past the range", "-" + huge,
+         ", line 2, column 1 (ID): '-" + std::string(59, '9') +
+             "\xE2\x80\xA6' is not a valid value for field 'ID'. The allowed range is "
+             "-2147483648 to 2147483647"},
+        {"a letter at the end of the digits", huge + "x",
+         ", line 2, column 1 (ID): '" + std::string(60, '9') +
+             "\xE2\x80\xA6' is not a valid integer value for field 'ID'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string error = Import("ID\n" + c.cell + "\n");
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(Rows(Path("out.xml")), std::vector<std::string>{"7||"});
+        } else {
+            EXPECT_EQ(error, csv + c.error);
+        }
+    }
+}
+
 // Every refusal names its place and quotes what the file holds bounded and escaped.
 TEST_F(ImportTest, ARefusalNamesItsPlaceAndLeavesTheOutputAsItWas) {
     const std::string csv = Path("data.csv");

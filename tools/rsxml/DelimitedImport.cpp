@@ -65,19 +65,36 @@ void CheckUtf8(const std::vector<std::string>& cells, size_t rowLine, const std:
     }
 }
 
+// Whether `cell`, a sign and then digits only, has more significant digits in its first
+// `prefix` bytes than the widest integer (20, 18446744073709551615) holds: that stretch is
+// then out of range for every integer field, and so is the whole cell, with the same refusal.
+bool OverflowsEveryInteger(const std::string& cell, size_t prefix) {
+    constexpr size_t kWidestIntegerDigits = 20;
+    const size_t sign = cell[0] == '+' || cell[0] == '-' ? 1 : 0;
+    // A plain loop, which the compiler vectorises: the cell may be a hundred megabytes.
+    bool digits = true;
+    for (size_t i = sign; i < cell.size(); ++i) {
+        digits &= static_cast<unsigned char>(cell[i] - '0') < 10;
+    }
+    const size_t at = cell.find_first_not_of('0', sign);
+    return digits && at != std::string::npos && prefix > at && prefix - at > kWidestIntegerDigits;
+}
+
 // The part of a cell the field's conversion needs. A text field's limit counts UTF-16 units, and
 // UTF-8 text has at least one unit for every three bytes: past three bytes an allowed character,
-// the value is refused whatever follows. Only a stretch still that long, and longer than a
-// message shows, is converted then: the refusal is the same, and a huge cell is not copied
-// whole into the wide, the converted and the shown text.
+// the value is refused whatever follows. An integer's run of digits past any integer's range
+// is refused as out of range whatever follows too. Only a stretch still that long, and longer
+// than a message shows, is converted then: the refusal is the same, and a huge cell is not
+// copied whole into the wide, the converted and the shown text.
 std::string Convertible(const TField& field, const std::string& cell) {
-    const int most = field.MaxTextLength();
-    if (most <= 0) {
-        return cell;
-    }
-    const size_t enough = std::max(3 * static_cast<size_t>(most) + 4, 4 * kQuotedInputLimit + 4);
+    const size_t most = static_cast<size_t>(std::max(field.MaxTextLength(), 0));
+    const size_t enough = std::max(3 * most + 4, 4 * kQuotedInputLimit + 4);
     if (cell.size() <= enough) {
         return cell;
+    }
+    if (most == 0) {
+        const bool integer = field.TextKind() == TFieldTextKind::Integer;
+        return integer && OverflowsEveryInteger(cell, enough) ? cell.substr(0, enough) : cell;
     }
     size_t end = enough;
     while (end > 0 && (static_cast<unsigned char>(cell[end]) & 0xC0) == 0x80) {
