@@ -1,7 +1,9 @@
 // rsxml import of 1k, 100k and 1M order lines from CSV (the line structure the order service
 // hands out: key, line number, article, quantity, unit price, discount), beside its baseline in
-// the same run: splitting the same text into cells with the delimited-text reader alone. Run
-// from an optimised build: build/release/bin/tools_bench
+// the same run: splitting the same text into cells with the delimited-text reader alone. And the
+// refusal of one 100 MB cell, in the article (text) column and in the line number (integer)
+// column, beside splitting that file alone: a refusal should take no longer. Run from an
+// optimised build: build/release/bin/tools_bench
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
 #include "base/DelimitedText.h"
+#include "base/Exception.h"
 #include "com/Activation.h"
 #include "com/Locale.h"
 #include "tools/rsxml/DelimitedImport.h"
@@ -117,8 +120,52 @@ void BM_ReadCellsOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A file whose second row holds one 100 MB cell in `column` (2: Renglon, 3: Articulo).
+const std::string& HugeCellCsv(int column) {
+    static std::map<int, std::string> cache;
+    std::string& text = cache[column];
+    if (text.empty()) {
+        const std::string huge(100 << 20, column == 2 ? '9' : 'A');
+        text =
+            "IdPedido,Renglon,Articulo\r\n1," + (column == 2 ? huge + ",A1" : "1," + huge) + "\r\n";
+    }
+    return text;
+}
+
+void BM_RefuseHugeCell(benchmark::State& state) {
+    const int column = static_cast<int>(state.range(0));
+    const std::string name = Folder().Path("huge_" + std::to_string(column) + ".csv");
+    std::ofstream(name, std::ios::binary) << HugeCellCsv(column);
+    const std::string out = Folder().Path("PedRen.xml");
+    for (auto _ : state) {
+        try {
+            ImportDelimited(Structure(), name, out);
+            state.SkipWithError("the huge cell was imported");
+        } catch (const Exception& e) {
+            benchmark::DoNotOptimize(e.Message.size());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(HugeCellCsv(column).size()));
+}
+
+void BM_ReadHugeCellOnly(benchmark::State& state) {
+    const std::string& text = HugeCellCsv(static_cast<int>(state.range(0)));
+    std::vector<std::string> cells;
+    for (auto _ : state) {
+        DelimitedReader reader(text, DetectSeparator(text));
+        size_t count = 0;
+        while (reader.Next(cells)) {
+            count += cells.size();
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_Import)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCellsOnly)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseHugeCell)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHugeCellOnly)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
