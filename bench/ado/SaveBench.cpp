@@ -193,11 +193,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nSummary (ratios of the runs above, wall clock)\n");
         for (const auto& [rows, f] : bySize_) {
-            std::printf(
-                "%8zu rows, %.1f MB: save %.2fx fwrite + fsync, %.0f MB/s against %.0f"
-                " (the bytes alone through AtomicFile: %.2fx)",
-                rows, f.mb, Ratio(f.real, "Save", "Fwrite"), Speed(f, "Save"), Speed(f, "Fwrite"),
-                Ratio(f.real, "Atomic", "Fwrite"));
+            std::printf("%8zu rows, %.1f MB", rows, f.mb);
+            // A run filtered to some of the benchmarks tells only what it measured.
+            if (Get(f.real, "Save") > 0 && Get(f.real, "Fwrite") > 0) {
+                std::printf(": save %.2fx fwrite + fsync, %.0f MB/s against %.0f",
+                            Ratio(f.real, "Save", "Fwrite"), Speed(f, "Save"), Speed(f, "Fwrite"));
+            }
+            if (Get(f.real, "Atomic") > 0 && Get(f.real, "Fwrite") > 0) {
+                std::printf(" (the bytes alone through AtomicFile: %.2fx)",
+                            Ratio(f.real, "Atomic", "Fwrite"));
+            }
             for (const char* what : {"SaveThreads", "Format"}) {
                 const std::string one = std::string(what) + "/1";
                 if (Get(f.real, one) == 0) {
