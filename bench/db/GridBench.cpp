@@ -119,7 +119,9 @@ void CtrlEnd(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BindAndShow)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// Ten rows leave part of the grid empty; twenty fill it, so BindAndShow/20 is what a
+// screenful of rows costs to paint and 1M rows should cost no more than that.
+BENCHMARK(BindAndShow)->Arg(10)->Arg(20)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CtrlEnd)->Arg(10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // An empty recordset of six columns, as the order headers' first columns are typed.
@@ -276,16 +278,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // The wall-clock ratio is what a person waits; the processor-time ratio is steadier on a
 // machine that is busy with other work.
-void PrintRatio(const RatioReporter& reporter, const char* name, const char* target) {
-    auto small = reporter.times.find(std::string(name) + "/10");
+void PrintRatio(const RatioReporter& reporter, const char* name, const char* target,
+                int smallRows = 10) {
+    auto small = reporter.times.find(std::string(name) + "/" + std::to_string(smallRows));
     auto large = reporter.times.find(std::string(name) + "/1000000");
     if (small == reporter.times.end() || large == reporter.times.end() || small->second.real <= 0 ||
         small->second.cpu <= 0) {
         return;
     }
-    std::printf("%s: 1M rows / 10 rows = %.2fx wall clock, %.2fx processor time%s\n", name,
-                large->second.real / small->second.real, large->second.cpu / small->second.cpu,
-                target);
+    std::printf("%s: 1M rows / %d rows = %.2fx wall clock, %.2fx processor time%s\n", name,
+                smallRows, large->second.real / small->second.real,
+                large->second.cpu / small->second.cpu, target);
 }
 
 }  // namespace
@@ -300,6 +303,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatio(reporter, "BindAndShow", " (target: within 1.2x)");
+    PrintRatio(reporter, "BindAndShow", " (a screenful of rows each)", 20);
     PrintRatio(reporter, "CtrlEnd", " (target: within 2x)");
     auto paste = reporter.times.find("Paste10000Rows/iterations:3");
     if (paste != reporter.times.end()) {
