@@ -24,6 +24,7 @@
 #include "ado/xml/RowsetWriter.h"
 #include "base/AtomicFile.h"
 #include "bench/ado/OrderRowsets.h"
+#include "bench/ado/SummaryReporter.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ std::string TempPath() {
     return (std::filesystem::temp_directory_path() /
             ("ado_save_bench_" + std::to_string(::getpid()) + ".xml"))
         .string();
-}
-
-void SetBytes(benchmark::State& state, size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // The recordset of `rows` rows, built once for the whole run.
@@ -148,33 +144,14 @@ BENCHMARK(Format)->Apply(LargeOnThreads)->UseRealTime()->MeasureProcessCPUTime()
 
 namespace {
 
-// The console table, then the summary of ratios from the same runs.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The console table, then the save's summary of ratios from the same runs.
+class SaveSummary : public SummaryReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            // With repetitions, the summary takes their median: on a shared machine one slow
-            // run moves a mean by a third.
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
-                (run.run_type == Run::RT_Iteration && run.repetitions > 1)) {
-                continue;
-            }
-            std::string name = run.benchmark_name();
-            if (run.run_type == Run::RT_Aggregate) {
-                name.resize(name.size() - run.aggregate_name.size() - 1);
-            }
-            // "What/rows[/threads]/real_time".
-            std::vector<std::string> parts;
-            for (size_t from = 0;;) {
-                const size_t slash = name.find('/', from);
-                parts.push_back(name.substr(from, slash - from));
-                if (slash == std::string::npos) {
-                    break;
-                }
-                from = slash + 1;
-            }
-            if (parts.size() < 2 || run.iterations == 0) {
+            const std::vector<std::string> parts = NameParts(run);
+            if (parts.size() < 2) {
                 continue;
             }
             Figures& f = bySize_[std::stoul(parts[1])];
@@ -197,7 +174,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             // A run filtered to some of the benchmarks tells only what it measured.
             if (Get(f.real, "Save") > 0 && Get(f.real, "Fwrite") > 0) {
                 std::printf(": save %.2fx fwrite + fsync, %.0f MB/s against %.0f",
-                            Ratio(f.real, "Save", "Fwrite"), Speed(f, "Save"), Speed(f, "Fwrite"));
+                            Ratio(f.real, "Save", "Fwrite"), Speed(f.mb, f.real, "Save"),
+                            Speed(f.mb, f.real, "Fwrite"));
             }
             if (Get(f.real, "Atomic") > 0 && Get(f.real, "Fwrite") > 0) {
                 std::printf(" (the bytes alone through AtomicFile: %.2fx)",
@@ -209,7 +187,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     continue;
                 }
                 std::printf(";\n    %s on 1, 2, 4, 8 threads: %.0f MB/s, then", what,
-                            Speed(f, one));
+                            Speed(f.mb, f.real, one));
                 for (const char* threads : {"2", "4", "8"}) {
                     std::printf(" %.2f", Ratio(f.real, std::string(what) + "/" + threads, one));
                 }
@@ -221,23 +199,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Figures {
-        std::map<std::string, double> real;
+        ByName real;
         double mb = 0;
     };
-    static double Get(const std::map<std::string, double>& m, const std::string& key) {
-        const auto it = m.find(key);
-        return it == m.end() ? 0 : it->second;
-    }
-    static double Ratio(const std::map<std::string, double>& m, const std::string& a,
-                        const std::string& b) {
-        const double below = Get(m, b);
-        return below > 0 ? Get(m, a) / below : 0;
-    }
-    // MB/s from a time per iteration in the run's unit (milliseconds here).
-    static double Speed(const Figures& f, const std::string& a) {
-        const double ms = Get(f.real, a);
-        return ms > 0 ? f.mb / (ms / 1000) : 0;
-    }
     std::map<size_t, Figures> bySize_;
 };
 
@@ -248,7 +212,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    SummaryReporter reporter;
+    SaveSummary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

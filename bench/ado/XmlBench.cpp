@@ -42,6 +42,7 @@
 #include "base/HugePages.h"
 #include "base/WorkerPool.h"
 #include "bench/ado/OrderRowsets.h"
+#include "bench/ado/SummaryReporter.h"
 
 namespace {
 
@@ -77,11 +78,6 @@ size_t StatusBytes(const char* field) {
 // Makes the kernel's peak resident size start again from the current size.
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void SetBytes(benchmark::State& state, size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // Outside the timing: the heap trimmed and the peak reset, so that a load's peak is its own.
@@ -257,28 +253,18 @@ BENCHMARK(ParseLibxml2)->Apply(Sizes);
 
 namespace {
 
-// The console table, then the summary of ratios from the same runs.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The console table, then the load's summary of ratios from the same runs.
+class LoadSummary : public SummaryReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            // With repetitions, the summary takes their median: on a shared machine one slow
-            // run moves a mean by a third.
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
-                (run.run_type == Run::RT_Iteration && run.repetitions > 1)) {
+            const std::vector<std::string> parts = NameParts(run);
+            if (parts.size() < 2) {
                 continue;
             }
-            std::string name = run.benchmark_name();
-            if (run.run_type == Run::RT_Aggregate) {
-                name.resize(name.size() - run.aggregate_name.size() - 1);
-            }
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos || run.iterations == 0) {
-                continue;
-            }
-            Figures& f = bySize_[std::stoul(name.substr(slash + 1))];
-            const std::string what = name.substr(0, slash);
+            Figures& f = bySize_[std::stoul(parts[1])];
+            const std::string& what = parts[0];
             f.cpu[what] = run.GetAdjustedCPUTime();
             f.real[what] = run.GetAdjustedRealTime();
             for (const auto& [counter, value] : run.counters) {
@@ -323,24 +309,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Figures {
-        std::map<std::string, double> cpu;
-        std::map<std::string, double> real;
-        std::map<std::string, double> counters;
+        ByName cpu;
+        ByName real;
+        ByName counters;
     };
-    static double Get(const std::map<std::string, double>& m, const std::string& key) {
-        const auto it = m.find(key);
-        return it == m.end() ? 0 : it->second;
-    }
-    static double Ratio(const std::map<std::string, double>& m, const std::string& a,
-                        const std::string& b) {
-        const double below = Get(m, b);
-        return below > 0 ? Get(m, a) / below : 0;
-    }
-    // MB/s from a time per iteration in the run's unit (milliseconds here).
-    static double Speed(double mb, const std::map<std::string, double>& m, const std::string& a) {
-        const double ms = Get(m, a);
-        return ms > 0 ? mb / (ms / 1000) : 0;
-    }
     std::map<size_t, Figures> bySize_;
 };
 
@@ -357,7 +329,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    SummaryReporter reporter;
+    LoadSummary reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
