@@ -23,15 +23,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Text.h"
+#include "bench/db/GridOnScreen.h"
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
 #include "db/DataSource.h"
@@ -71,28 +70,10 @@ ComPtr<_Recordset>& Lines(int rows) {
     return rs;
 }
 
-// A grid on a data set, painted into an image as a shown window would paint it.
-struct GridOnScreen {
-    TADODataSet ds{"ADODSRenglon"};
-    TDataSource source;
-    TDBGrid grid;
-    QImage image{680, 280, QImage::Format_ARGB32};
-
-    GridOnScreen() {
-        source.SetDataSet(&ds);
-        grid.SetDataSource(&source);
-        grid.resize(image.size());
-    }
-    void Paint() {
-        QPainter painter(&image);
-        grid.render(&painter);
-    }
-};
-
 void BindAndShow(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     ComPtr<_Recordset> rs = Lines(rows);
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     for (auto _ : state) {
         screen.ds.SetRecordset(rs);
         screen.Paint();
@@ -104,7 +85,7 @@ void BindAndShow(benchmark::State& state) {
 
 void CtrlEnd(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     screen.ds.SetRecordset(Lines(rows));
     screen.Paint();
     QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -137,21 +118,8 @@ ComPtr<_Recordset> EmptyOrders() {
     return rs;
 }
 
-QString PastedOrders(int rows) {
-    QString text;
-    for (int n = 1; n <= rows; ++n) {
-        text += QStringLiteral("%1\tREF-%1\tC%2\t3/%3/2026\t%4\t%5.25\r\n")
-                    .arg(n)
-                    .arg(n % 900 + 100)
-                    .arg(n % 28 + 1)
-                    .arg(n % 50 + 1)
-                    .arg(n % 1000);
-    }
-    return text;
-}
-
 void Paste10000Rows(benchmark::State& state) {
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     QGuiApplication::clipboard()->setText(PastedOrders(10000));
     for (auto _ : state) {
         state.PauseTiming();
@@ -170,7 +138,7 @@ BENCHMARK(Paste10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // F3 from the first cell to the only cell holding the text, the last one of a million rows.
 void FindOver1MRows(benchmark::State& state) {
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     screen.ds.SetRecordset(Lines(1000000));
     screen.Paint();
     screen.grid.FindBar()->TextEdit()->setText(QString::fromUtf8("Artículo 1000000"));
@@ -189,7 +157,7 @@ void FindOver1MRows(benchmark::State& state) {
 
 // The filter on, over a million rows: every row's cells are read.
 void FilterOver1MRows(benchmark::State& state) {
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     screen.ds.SetRecordset(Lines(1000000));
     screen.Paint();
     screen.grid.FindBar()->TextEdit()->setText(QStringLiteral("999999"));
@@ -204,7 +172,7 @@ void FilterOver1MRows(benchmark::State& state) {
 
 // Ctrl+A over 250,000 rows of 4 numbers: the status line adds up a million cells.
 void SumOf1MCells(benchmark::State& state) {
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     ComPtr<_Recordset> rs = CoRecordset::Create();
     for (const char* name : {"A", "B", "C", "D"}) {
         RecordsetAppendField(rs.Get(), name, adInteger, 4, adFldIsNullable);
@@ -244,7 +212,7 @@ BENCHMARK(SumOf1MCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 double GridBytesPerRow() {
     const int rows = 1000000;
     ComPtr<_Recordset> rs = Lines(rows);
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSRenglon"};
     screen.Paint();
     const size_t before = mallinfo2().uordblks;
     screen.ds.SetRecordset(rs);

@@ -14,13 +14,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QImage>
-#include <QKeyEvent>
-#include <QPainter>
 
 #include "ado/CoRecordset.h"
 #include "ado/RecordsetCalls.h"
 #include "base/Text.h"
+#include "bench/db/GridOnScreen.h"
 #include "db/ADODataSet.h"
 #include "db/DBGrid.h"
 #include "db/DataSource.h"
@@ -54,46 +52,11 @@ ComPtr<_Recordset> Orders(int rows) {
     return rs;
 }
 
-QString PastedOrders(int rows) {
-    QString text;
-    for (int n = 1; n <= rows; ++n) {
-        text += QStringLiteral("%1\tREF-%1\tC%2\t3/%3/2026\t%4\t%5.25\r\n")
-                    .arg(n)
-                    .arg(n % 900 + 100)
-                    .arg(n % 28 + 1)
-                    .arg(n % 50 + 1)
-                    .arg(n % 1000);
-    }
-    return text;
-}
-
-// A grid on a data set, painted into an image as a shown window would paint it.
-struct GridOnScreen {
-    TADODataSet ds{"ADODSEncab"};
-    TDataSource source;
-    TDBGrid grid;
-    QImage image{680, 280, QImage::Format_ARGB32};
-
-    GridOnScreen() {
-        source.SetDataSet(&ds);
-        grid.SetDataSource(&source);
-        grid.resize(image.size());
-    }
-    void Paint() {
-        QPainter painter(&image);
-        grid.render(&painter);
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(&grid, &press);
-    }
-};
-
 // Arg 0: the 10,000 rows are appended to an empty recordset; arg 1: they are written over
 // 10,000 rows already there.
 void UndoPaste10000x6(benchmark::State& state) {
     const bool over = state.range(0) == 1;
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSEncab"};
     QGuiApplication::clipboard()->setText(PastedOrders(10000));
     bool exact = true;
     for (auto _ : state) {
@@ -121,7 +84,7 @@ BENCHMARK(UndoPaste10000x6)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 // 100,000 rows, the first row's quantity filled down the whole column.
 void FillDown100000Cells(benchmark::State& state) {
     const int rows = 100001;
-    GridOnScreen screen;
+    GridOnScreen screen{"ADODSEncab"};
     bool filled = true;
     for (auto _ : state) {
         state.PauseTiming();
