@@ -106,16 +106,21 @@ void BM_Import(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
 }
 
+// The text split into cells and nothing else: what any import of it must take at least.
+size_t CountCells(const std::string& text) {
+    std::vector<std::string> cells;
+    DelimitedReader reader(text, DetectSeparator(text));
+    size_t count = 0;
+    while (reader.Next(cells)) {
+        count += cells.size();
+    }
+    return count;
+}
+
 void BM_ReadCellsOnly(benchmark::State& state) {
     const std::string& text = Csv(static_cast<size_t>(state.range(0)));
-    std::vector<std::string> cells;
     for (auto _ : state) {
-        DelimitedReader reader(text, DetectSeparator(text));
-        size_t count = 0;
-        while (reader.Next(cells)) {
-            count += cells.size();
-        }
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(CountCells(text));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -150,14 +155,8 @@ void BM_RefuseHugeCell(benchmark::State& state) {
 
 void BM_ReadHugeCellOnly(benchmark::State& state) {
     const std::string& text = HugeCellCsv(static_cast<int>(state.range(0)));
-    std::vector<std::string> cells;
     for (auto _ : state) {
-        DelimitedReader reader(text, DetectSeparator(text));
-        size_t count = 0;
-        while (reader.Next(cells)) {
-            count += cells.size();
-        }
-        benchmark::DoNotOptimize(count);
+        benchmark::DoNotOptimize(CountCells(text));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
